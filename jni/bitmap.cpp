@@ -1,0 +1,70 @@
+// The native side of KestruneActivity.effectNative(Bitmap): locks the
+// bitmap's pixels, turns them into their negative gray and unlocks them.
+// Failures are logged; nothing is reported back to Java.
+#include <android/bitmap.h>
+#include <android/log.h>
+#include <jni.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#include "effect.h"
+
+// The app's reverse-domain package prefix, dots written as underscores
+// (for example com_example); the build sets it.
+#ifndef KESTRUNE_JNI_PREFIX
+#error "KESTRUNE_JNI_PREFIX must name the app's package prefix, e.g. com_example"
+#endif
+
+#define KESTRUNE_JOIN(a, b, c) a##b##c
+#define KESTRUNE_EXPAND_JOIN(a, b, c) KESTRUNE_JOIN(a, b, c)
+#define KESTRUNE_EFFECT_NATIVE \
+  KESTRUNE_EXPAND_JOIN(Java_, KESTRUNE_JNI_PREFIX, _android_kestrune_KestruneActivity_effectNative)
+
+#define LOG_TAG "Kestrune"
+
+extern "C" JNIEXPORT void JNICALL KESTRUNE_EFFECT_NATIVE(JNIEnv* env, jobject thiz, jobject bitmap) {
+  (void)thiz;
+  AndroidBitmapInfo info;
+  void* pixs;
+  int ret;
+
+  if ((ret = AndroidBitmap_getInfo(env, bitmap, &info)) < 0) {
+    __android_log_print(ANDROID_LOG_ERROR, LOG_TAG, "AndroidBitmap_getInfo() failed ! error=%d", ret);
+    return;
+  }
+
+  // Any other format has fewer than four bytes per pixel (or a layout the
+  // transform does not know), so writing words would overrun its memory.
+  if (info.format != ANDROID_BITMAP_FORMAT_RGBA_8888) {
+    __android_log_print(ANDROID_LOG_ERROR, LOG_TAG, "AndroidBitmap format is not RGBA_8888 ! format=%d",
+                        info.format);
+    return;
+  }
+
+  // Rows shorter than width words would overrun the pixel memory; a stride
+  // that is not a whole number of words would misalign every later row.
+  const uint64_t row_bytes = static_cast<uint64_t>(info.width) * 4u;
+  if (info.stride < row_bytes || info.stride % 4u != 0) {
+    __android_log_print(ANDROID_LOG_ERROR, LOG_TAG, "AndroidBitmap stride is invalid ! stride=%u",
+                        info.stride);
+    return;
+  }
+
+  if ((ret = AndroidBitmap_lockPixels(env, bitmap, &pixs)) < 0) {
+    __android_log_print(ANDROID_LOG_ERROR, LOG_TAG, "AndroidBitmap_lockPixels() failed ! error=%d", ret);
+    return;
+  }
+
+  uint32_t* pixels = static_cast<uint32_t*>(pixs);
+  if (info.stride == row_bytes) {
+    effectPixels(pixels, info.width, info.height);
+  } else {
+    // Padded rows: convert each row where it lies and leave the padding.
+    const size_t stride_words = info.stride / 4u;
+    for (uint32_t y = 0; y < info.height; ++y) {
+      effectPixels(pixels + static_cast<size_t>(y) * stride_words, info.width, 1);
+    }
+  }
+
+  AndroidBitmap_unlockPixels(env, bitmap);
+}
