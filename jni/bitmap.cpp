@@ -1,6 +1,8 @@
 // The native side of KestruneActivity.effectNative(Bitmap): locks the
 // bitmap's pixels, turns them into their negative gray and unlocks them.
 // Failures are logged; nothing is reported back to Java.
+#include "bitmap.h"
+
 #include <android/bitmap.h>
 #include <android/log.h>
 #include <jni.h>
@@ -9,20 +11,9 @@
 
 #include "effect.h"
 
-// The app's reverse-domain package prefix, dots written as underscores
-// (for example com_example); the build sets it.
-#ifndef KESTRUNE_JNI_PREFIX
-#error "KESTRUNE_JNI_PREFIX must name the app's package prefix, e.g. com_example"
-#endif
-
-#define KESTRUNE_JOIN(a, b, c) a##b##c
-#define KESTRUNE_EXPAND_JOIN(a, b, c) KESTRUNE_JOIN(a, b, c)
-#define KESTRUNE_EFFECT_NATIVE \
-  KESTRUNE_EXPAND_JOIN(Java_, KESTRUNE_JNI_PREFIX, _android_kestrune_KestruneActivity_effectNative)
-
 #define LOG_TAG "Kestrune"
 
-extern "C" JNIEXPORT void JNICALL KESTRUNE_EFFECT_NATIVE(JNIEnv* env, jobject thiz, jobject bitmap) {
+void KESTRUNE_EFFECT_NATIVE(JNIEnv* env, jobject thiz, jobject bitmap) {
   (void)thiz;
   AndroidBitmapInfo info;
   void* pixs;

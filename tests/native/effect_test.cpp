@@ -1,0 +1,97 @@
+#include "effect.h"
+
+#include <gtest/gtest.h>
+#include <stdint.h>
+
+#include <vector>
+
+namespace {
+
+uint32_t grayWord(uint32_t level) { return 0xFF000000u | level << 16 | level << 8 | level; }
+
+// The double steps restated with every intermediate forced through memory,
+// so each operation is rounded on its own whatever the compiler would fuse.
+uint32_t referenceLevel(uint32_t r, uint32_t g, uint32_t b) {
+  volatile double weightedR = static_cast<double>(r) * 0.298912;
+  volatile double weightedG = static_cast<double>(g) * 0.586611;
+  volatile double weightedB = static_cast<double>(b) * 0.114478;
+  volatile double sum = weightedR + weightedG;
+  sum = sum + weightedB;
+  volatile double gray = 255.0 - sum;
+  return static_cast<uint32_t>(static_cast<int32_t>(gray));
+}
+
+struct PixelCase {
+  const char* name;
+  uint32_t rgb;
+  uint32_t level;
+};
+
+const PixelCase kPixelCases[] = {
+    {"black", 0x000000, 255},          {"white", 0xFFFFFF, 0},  // the sum overshoots 255; truncation keeps 0
+    {"gray 1", 0x010101, 253},         {"gray 128", 0x808080, 126},
+    {"gray 254", 0xFEFEFE, 0},         {"bits 16-23 only", 0xFF0000, 178},
+    {"bits 8-15 only", 0x00FF00, 105}, {"bits 0-7 only", 0x0000FF, 225},
+    {"52 86 120", 0x345678, 175},
+};
+
+TEST(EffectPixel, EdgeColoursGiveTheirLevelWhateverTheAlpha) {
+  for (const PixelCase& c : kPixelCases) {
+    for (uint32_t alpha : {0x00u, 0x01u, 0x7Fu, 0x80u, 0xFFu}) {
+      EXPECT_EQ(effectPixel(alpha << 24 | c.rgb), grayWord(c.level)) << c.name << " alpha " << alpha;
+    }
+  }
+}
+
+TEST(EffectPixel, EqualFieldsGiveLevel254MinusValue) {
+  for (uint32_t v = 1; v <= 254; ++v) {
+    EXPECT_EQ(effectPixel(0xFF000000u | v << 16 | v << 8 | v), grayWord(254 - v)) << "v " << v;
+  }
+}
+
+TEST(EffectPixel, EveryColourMatchesTheDoubleSteps) {
+  // All 2^24 colour combinations, each with a different alpha byte.
+  uint32_t mismatches = 0;
+  for (uint32_t rgb = 0; rgb < (1u << 24); ++rgb) {
+    const uint32_t alpha = (rgb * 2654435761u) >> 24;
+    const uint32_t expected = grayWord(referenceLevel(rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF));
+    const uint32_t actual = effectPixel(alpha << 24 | rgb);
+    if (actual != expected && ++mismatches <= 5) {
+      ADD_FAILURE() << std::hex << "colour 0x" << rgb << " gave 0x" << actual << ", expected 0x" << expected;
+    }
+  }
+  EXPECT_EQ(mismatches, 0u);
+}
+
+const uint32_t kSentinel = 0x5A5A5A5Au;
+
+TEST(EffectPixels, EmptyRasterTouchesNothing) {
+  const struct {
+    uint32_t width, height;
+  } sizes[] = {{0, 0}, {0, 7}, {7, 0}, {0, 0xFFFFFFFFu}, {0xFFFFFFFFu, 0}};
+  for (const auto& size : sizes) {
+    std::vector<uint32_t> buffer(16, kSentinel);
+    effectPixels(buffer.data(), size.width, size.height);
+    EXPECT_EQ(buffer, std::vector<uint32_t>(16, kSentinel)) << size.width << " x " << size.height;
+  }
+}
+
+TEST(EffectPixels, ConvertsEachWordInPlaceAndLeavesTheTail) {
+  const uint32_t width = 5, height = 3, tail = 9;
+  std::vector<uint32_t> buffer(width * height + tail, kSentinel);
+  for (uint32_t i = 0; i < width * height; ++i) {
+    buffer[i] = i * 0x01F3A5C7u;  // distinct colours and alphas
+  }
+  const std::vector<uint32_t> original = buffer;
+
+  effectPixels(buffer.data(), width, height);
+
+  for (uint32_t i = 0; i < width * height; ++i) {
+    EXPECT_EQ(buffer[i], effectPixel(original[i])) << "word " << i;
+  }
+  for (uint32_t i = width * height; i < buffer.size(); ++i) {
+    EXPECT_EQ(buffer[i], kSentinel) << "tail word " << i;
+  }
+}
+
+}  // namespace
