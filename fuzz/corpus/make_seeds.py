@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""Writes the seed inputs of the fuzz targets into entry_point/ and transform/.
+
+Each seed names one case the input layout can express (see the comments at
+the top of fuzz_entry_point.cpp and fuzz_transform.cpp); the fuzzers grow
+their own corpus from these in a scratch folder.
+"""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def pixels(count):
+    # Distinct words with every byte position varying.
+    return b"".join(struct.pack("<I", (i * 0x9E3779B1 + 0x01234567) & 0xFFFFFFFF) for i in range(count))
+
+
+def u16(value):
+    return struct.pack("<H", value)
+
+
+def u32(value):
+    return struct.pack("<I", value & 0xFFFFFFFF)
+
+
+# getInfo, lock, unlock status selectors: 0x00 success, 0x05 -> 1,
+# 0x02 -> -1, 0x0A -> -3, 0x03 + word -> any value.
+OK, POSITIVE, MINUS_ONE, MINUS_THREE = b"\x00", b"\x05", b"\x02", b"\x0a"
+RGBA = b"\x00"
+SMALL_RASTER, MEDIUM_RASTER = b"\x00", b"\xfe"
+
+
+def byte_size(value):
+    return b"\x01" + bytes([value])
+
+
+def half_size(value):
+    return b"\x02" + u16(value)
+
+
+def word_size(value):
+    return b"\x03" + u32(value)
+
+
+PACKED = b"\x00"
+
+
+def padded(extra_words):
+    return b"\x01" + bytes([extra_words - 1])
+
+
+def short_by(words):
+    return b"\x02" + bytes([words - 1])
+
+
+UNALIGNED_PLUS_ONE = b"\x03"
+
+
+def entry(get_info, lock, unlock, fmt, width, stride, height, raster, count):
+    return get_info + lock + unlock + fmt + width + stride + height + raster + pixels(count)
+
+
+ENTRY_POINT = {
+    "packed_7x5": entry(OK, OK, OK, RGBA, byte_size(7), PACKED, byte_size(5), SMALL_RASTER, 35),
+    "padded_5x4_stride_8_words": entry(OK, OK, OK, RGBA, byte_size(5), padded(3), byte_size(4), SMALL_RASTER, 32),
+    "positive_statuses": entry(POSITIVE, POSITIVE, MINUS_ONE, RGBA, byte_size(3), PACKED, byte_size(2),
+                               SMALL_RASTER, 6),
+    "stride_one_word_short": entry(OK, OK, OK, RGBA, byte_size(6), short_by(1), byte_size(3), SMALL_RASTER, 15),
+    "stride_not_whole_words": entry(OK, OK, OK, RGBA, byte_size(4), UNALIGNED_PLUS_ONE, byte_size(2),
+                                    SMALL_RASTER, 9),
+    "format_rgb_565": entry(OK, OK, OK, b"\x04", byte_size(8), PACKED, byte_size(2), SMALL_RASTER, 16),
+    "format_unknown": entry(OK, OK, OK, b"\x09" + u32(0x7FFFFFFF), byte_size(2), PACKED, byte_size(2),
+                            SMALL_RASTER, 4),
+    "get_info_fails": entry(MINUS_ONE, OK, OK, RGBA, byte_size(2), PACKED, byte_size(2), SMALL_RASTER, 4),
+    "lock_fails": entry(OK, MINUS_THREE, OK, RGBA, byte_size(2), PACKED, byte_size(2), SMALL_RASTER, 4),
+    "lock_fails_lowest_status": entry(OK, b"\x03" + u32(-2**31), OK, RGBA, byte_size(2), PACKED, byte_size(2),
+                                      SMALL_RASTER, 4),
+    # 4 x 0x40000000 wraps to 0 in the 32-bit stride field.
+    "huge_width_wrapped_stride": entry(OK, OK, OK, RGBA, word_size(0x40000000), PACKED, byte_size(1),
+                                       SMALL_RASTER, 4),
+    "huge_height_tiny_rows": entry(OK, OK, OK, RGBA, byte_size(1), short_by(1), word_size(0xFFFFFFFF),
+                                   SMALL_RASTER, 4),
+    "wide_512x30": entry(OK, OK, OK, RGBA, half_size(512), PACKED, byte_size(30), MEDIUM_RASTER, 64),
+}
+
+
+def transform(placement, limit, width, height, count):
+    return bytes([placement, limit]) + u16(width) + bytes([height]) + pixels(count)
+
+
+END_AT_GUARD = 0x80
+TRANSFORM = {
+    "rows_7x3_page_start": transform(0, 0, 7, 3, 21),
+    "one_word_at_offset_63": transform(63, 0, 1, 1, 1),
+    "odd_run_ending_at_guard": transform(END_AT_GUARD, 0, 17, 1, 17),
+    "empty": transform(0, 0, 0, 9, 0),
+    "4096_words_ending_at_guard": transform(END_AT_GUARD | 5, 0xFE, 4096, 1, 64),
+}
+
+
+def write(folder, seeds):
+    path = os.path.join(HERE, folder)
+    os.makedirs(path, exist_ok=True)
+    for name, data in seeds.items():
+        with open(os.path.join(path, name), "wb") as seed:
+            seed.write(data)
+
+
+if __name__ == "__main__":
+    write("entry_point", ENTRY_POINT)
+    write("transform", TRANSFORM)

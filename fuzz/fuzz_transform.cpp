@@ -1,0 +1,135 @@
+// Runs the transform over rasters of any size placed at any word alignment:
+// either a chosen word offset (0..63) into a page with canary words around
+// the raster, or ending exactly at an inaccessible page. Each pass must
+// turn every word into effectPixel of what it held and touch nothing else.
+//
+// Input layout: placement byte (bit 7: end at the guard page; bits 0-5:
+// word offset into the page), raster size byte (0xFF: up to 64 Ki words,
+// 0xFE: up to 4 Ki words, else up to 256 words), width (16 bits), height (8 bits), pixel bytes.
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <vector>
+
+#include "effect.h"
+#include "fuzz_input.h"
+#include "guarded_memory.h"
+
+namespace {
+
+// Usually small rasters so that runs stay quick; large when the input
+// asks for it.
+const size_t kMaxWords = 1u << 16;
+
+// Untraced, so the fuzzer does not learn to favour large rasters: they
+// come up in about one run in 128.
+FUZZ_UNTRACED size_t readWordLimit(FuzzInput* in) {
+  switch (readByte(in)) {
+    case 0xFF:
+      return kMaxWords;
+    case 0xFE:
+      return 1u << 12;
+    default:
+      return 1u << 8;
+  }
+}
+const uint32_t kCanary = 0xC3A55A3Cu;
+
+// A pass over count words in one call.
+struct RowKernel {
+  const char* name;
+  void (*run)(uint32_t* pixels, size_t count);
+};
+
+void effectPixelsAsOneRow(uint32_t* pixels, size_t count) {
+  effectPixels(pixels, static_cast<uint32_t>(count), 1);
+}
+
+// Every row kernel the library has, each checked on the same raster.
+const RowKernel kRowKernels[] = {
+    {"effectPixels as one row", effectPixelsAsOneRow},
+};
+
+GuardedRegion region;
+std::vector<uint32_t> original(kMaxWords);
+
+FUZZ_UNTRACED void fillCanaries(uint32_t* from, uint32_t* to) {
+  for (uint32_t* word = from; word < to; ++word) {
+    *word = kCanary;
+  }
+}
+
+FUZZ_UNTRACED void expectCanaries(const uint32_t* from, const uint32_t* to, const char* pass,
+                                  const char* where) {
+  for (const uint32_t* word = from; word < to; ++word) {
+    FUZZ_CHECK(*word == kCanary, "%s: word %td %s the raster was overwritten with 0x%08x", pass, word - from,
+               where, *word);
+  }
+}
+
+FUZZ_UNTRACED void expectTransformed(const uint32_t* pixels, size_t count, const char* pass) {
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t expected = effectPixel(original[i]);
+    FUZZ_CHECK(pixels[i] == expected, "%s: word %zu of %zu: 0x%08x became 0x%08x, expected 0x%08x", pass, i,
+               count, original[i], pixels[i], expected);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The region adds a page of its own: room for the gap after the raster.
+  reserveGuardedRegion(&region, kMaxWords * 4);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzInput in = {data, size, 0};
+  const uint8_t placement = readByte(&in);
+  const size_t limit = readWordLimit(&in);
+  const uint32_t width = readHalf(&in) % static_cast<uint32_t>(limit + 1);
+  uint32_t height = readByte(&in);
+  if (static_cast<size_t>(width) * height > limit) {
+    height = static_cast<uint32_t>(limit / width);
+  }
+  const size_t count = static_cast<size_t>(width) * height;
+  const size_t bytes = count * 4;
+
+  const bool endsAtGuard = (placement & 0x80) != 0;
+  const size_t page = region.pageSize;
+  const size_t offsetBytes = 4u * (placement & 0x3F);
+  // Chosen so that the raster starts offsetBytes into a page.
+  const size_t gapAfter = endsAtGuard ? 0 : (page - (bytes + offsetBytes) % page) % page;
+  uint32_t* pixels = reinterpret_cast<uint32_t*>(placeGuarded(&region, bytes, gapAfter));
+  uint32_t* firstPage =
+      reinterpret_cast<uint32_t*>(reinterpret_cast<uintptr_t>(pixels) & ~static_cast<uintptr_t>(page - 1));
+  uint32_t* guard = reinterpret_cast<uint32_t*>(region.end);
+  fillFromInput(&in, reinterpret_cast<uint8_t*>(original.data()), bytes);
+
+  // kernel null: effectPixels over width x height; otherwise the kernel over
+  // all count words.
+  const auto runPass = [&](const char* pass, const RowKernel* kernel) {
+    fillCanaries(firstPage, pixels);
+    if (bytes > 0) {
+      memcpy(pixels, original.data(), bytes);
+    }
+    fillCanaries(pixels + count, guard);
+    if (kernel == nullptr) {
+      effectPixels(pixels, width, height);
+    } else {
+      kernel->run(pixels, count);
+    }
+    expectTransformed(pixels, count, pass);
+    expectCanaries(firstPage, pixels, pass, "before");
+    expectCanaries(pixels + count, guard, pass, "after");
+  };
+
+  runPass("effectPixels", nullptr);
+  for (const RowKernel& kernel : kRowKernels) {
+    runPass(kernel.name, &kernel);
+  }
+  return 0;
+}
