@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (build-fuzz/, clang), replays the committed
+# seed corpus, then fuzzes each target for a bounded time in a scratch copy
+# of its corpus. On a finding the crashing input is printed and the script
+# fails.
+#
+#   scripts/fuzz.sh [seconds]     seconds per target (default 60, or FUZZ_SECONDS)
+#   FUZZ_ARGS="-workers=6 -jobs=6" scripts/fuzz.sh 600   more processes per target
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-${FUZZ_SECONDS:-60}}
+build=$root/build-fuzz
+jobs=${FUZZ_BUILD_JOBS:-2}
+
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKESTRUNE_BUILD_FUZZERS=ON -DKESTRUNE_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --parallel "$jobs" --target fuzz_entry_point fuzz_transform
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+report_crashes() {
+  local found=0
+  for artifact in "$scratch"/artifacts/*; do
+    [ -e "$artifact" ] || continue
+    found=1
+    echo "=== $(basename "$artifact") ($(stat -c %s "$artifact") bytes)"
+    hexdump -C "$artifact"
+  done
+  return $found
+}
+
+status=0
+for target in entry_point transform; do
+  binary=$build/bin/fuzz_$target
+  seeds=$root/fuzz/corpus/$target
+  echo "--- fuzz_$target: replaying $(ls "$seeds" | wc -l) seed inputs"
+  "$binary" "$seeds"/* >"$scratch/replay_$target.log" 2>&1 || {
+    cat "$scratch/replay_$target.log"
+    echo "fuzz_$target failed on a committed seed input" >&2
+    exit 1
+  }
+
+  echo "--- fuzz_$target: fuzzing for ${seconds}s"
+  mkdir -p "$scratch/corpus_$target" "$scratch/artifacts"
+  cp "$seeds"/* "$scratch/corpus_$target/"
+  # shellcheck disable=SC2086  # FUZZ_ARGS is a list of libFuzzer flags
+  if ! (cd "$scratch" && "$binary" -max_total_time="$seconds" -print_final_stats=1 \
+    -artifact_prefix="$scratch/artifacts/" ${FUZZ_ARGS:-} "$scratch/corpus_$target" \
+    >"$scratch/fuzz_$target.log" 2>&1); then
+    tail -n 60 "$scratch/fuzz_$target.log"
+    status=1
+  fi
+  # With -jobs, the per-process logs hold the statistics.
+  cat "$scratch/fuzz_$target.log" "$scratch"/fuzz-*.log 2>/dev/null | grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' || true
+  rm -f "$scratch"/fuzz-*.log
+  report_crashes || status=1
+done
+
+if [ "$status" -ne 0 ]; then
+  echo "fuzzing found a failing input (printed above)" >&2
+fi
+exit "$status"
