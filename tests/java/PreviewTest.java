@@ -40,6 +40,7 @@ public final class PreviewTest {
     Path work = Files.createTempDirectory("kestrune-preview-test");
     try {
       convertsChart(launcher, chart, work);
+      convertsJpeg(launcher, chart, work);
       failures(launcher, chart, work);
     } finally {
       try (Stream<Path> paths = Files.walk(work)) {
@@ -90,6 +91,30 @@ public final class PreviewTest {
     Check.equal(0, leftovers(work).size(), "chart: no temporary file left " + leftovers(work));
   }
 
+  private static void convertsJpeg(Path launcher, Path chart, Path work) throws Exception {
+    BufferedImage png = ImageIO.read(chart.toFile());
+    BufferedImage rgb = new BufferedImage(png.getWidth(), png.getHeight(), BufferedImage.TYPE_INT_RGB);
+    rgb.getGraphics().drawImage(png, 0, 0, null);
+    Path jpeg = work.resolve("chart.jpg");
+    Check.that(ImageIO.write(rgb, "jpeg", jpeg.toFile()), "jpeg: test input written");
+    Path output = work.resolve("chart-jpeg.png");
+    Run run = run(launcher, jpeg.toString(), output.toString());
+    Check.equal(0, run.status, "jpeg: exit status 0" + (run.status == 0 ? "" : ", stderr: " + run.stderr));
+    BufferedImage out = Files.exists(output) ? ImageIO.read(output.toFile()) : null;
+    if (!Check.that(out != null, "jpeg: the output is a PNG")) {
+      return;
+    }
+    int notGrayOrOpaque = 0;
+    for (int y = 0; y < out.getHeight(); y++) {
+      for (int x = 0; x < out.getWidth(); x++) {
+        int color = out.getRGB(x, y);
+        notGrayOrOpaque += color == (0xFF000000 | (color & 0xFF) * 0x010101) ? 0 : 1;
+      }
+    }
+    Check.that(out.getWidth() == rgb.getWidth() && out.getHeight() == rgb.getHeight(), "jpeg: same size");
+    Check.equal(0, notGrayOrOpaque, "jpeg: pixels that are not opaque gray");
+  }
+
   private static void failures(Path launcher, Path chart, Path work) throws Exception {
     Path notImage = work.resolve("notes.txt");
     Files.write(notImage, "not a picture\n".getBytes(StandardCharsets.US_ASCII));
@@ -105,7 +130,15 @@ public final class PreviewTest {
       {directory, work.resolve("out.png"), 1, "is a directory"},
       {chart, work.resolve("no-such-folder").resolve("out.png"), 1, "no such directory"},
     };
-    for (Object[] c : cases) {
+    List<Object[]> table = new ArrayList<>(Arrays.asList(cases));
+    Path unreadable = Files.copy(chart, work.resolve("unreadable.png"));
+    Files.setPosixFilePermissions(unreadable, java.util.Set.of());
+    if (Files.isReadable(unreadable)) {
+      System.out.println("SKIP unreadable input: file permissions do not apply to this user");
+    } else {
+      table.add(new Object[] {unreadable, work.resolve("out.png"), 1, "permission denied"});
+    }
+    for (Object[] c : table) {
       Path input = (Path) c[0];
       Path output = (Path) c[1];
       int status = (Integer) c[2];
