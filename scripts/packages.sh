@@ -1,0 +1,32 @@
+# Sourced by the scripts here. ensure_packages NAME... installs the Debian
+# packages that are missing when run as root, and otherwise says what to
+# install and fails.
+ensure_packages() {
+  local missing=()
+  local name
+  for name in "$@"; do
+    dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q "install ok installed" || missing+=("$name")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing Debian packages: ${missing[*]}" >&2
+    echo "Install them with: sudo apt-get install ${missing[*]}" >&2
+    return 1
+  fi
+  echo "Installing ${missing[*]}"
+  if [ -z "${KESTRUNE_APT_UPDATED:-}" ]; then
+    apt-get update -q >/dev/null || return 1
+    export KESTRUNE_APT_UPDATED=1
+  fi
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# The packages a host build and its tests need.
+HOST_PACKAGES=(cmake make g++ libgtest-dev googletest openjdk-17-jdk-headless)
+
+# Parallel jobs: every core, but leave room on a small machine.
+build_jobs() {
+  local cores
+  cores=$(nproc 2>/dev/null || echo 2)
+  echo $((cores > 8 ? 8 : cores))
+}

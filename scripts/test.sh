@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds and runs every test: formatting, the host build with its native,
+# ELF and JVM tests, the sanitizer runs, the ARM cross builds under qemu and
+# bounded fuzzing. Each stage runs even when an earlier one failed; the exit
+# status is non-zero when any failed.
+#   scripts/test.sh [stage...]     stages: format host sanitize cross fuzz
+set -uo pipefail
+cd "$(dirname "$0")/.."
+. scripts/packages.sh
+
+stages=("$@")
+[ ${#stages[@]} -eq 0 ] && stages=(format host sanitize cross fuzz)
+
+stage_format() {
+  ensure_packages clang-format || return 1
+  git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+}
+
+stage_host() {
+  ensure_packages "${HOST_PACKAGES[@]}" || return 1
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null &&
+    cmake --build build -j "$(build_jobs)" &&
+    (cd build && ctest --output-on-failure -j "$(build_jobs)")
+}
+
+stage_sanitize() { bash scripts/sanitize.sh; }
+stage_cross() { bash scripts/cross-test.sh; }
+stage_fuzz() { bash scripts/fuzz.sh; }
+
+passed=0
+failed=0
+failures=()
+for stage in "${stages[@]}"; do
+  echo "=== $stage"
+  start=$SECONDS
+  if "stage_$stage"; then
+    passed=$((passed + 1))
+    echo "=== $stage passed in $((SECONDS - start)) s"
+  else
+    failed=$((failed + 1))
+    failures+=("$stage")
+    echo "=== $stage FAILED after $((SECONDS - start)) s"
+  fi
+done
+
+[ $failed -gt 0 ] && echo "Failed stages: ${failures[*]}"
+echo "stages: $passed passed, $failed failed"
+[ $failed -eq 0 ]
