@@ -5,8 +5,8 @@
 //
 // Input layout (little-endian, zero past the end): getInfo status, lock
 // status, unlock status, format, width, stride, height (each a selector byte,
-// most followed by a value), raster size byte (0xFF: up to 1 MiB, 0xFE: up
-// to 64 KiB, else up to 2 KiB), then the pixel bytes.
+// most followed by a value), raster size (16 bits: 0x4C47 up to 1 MiB,
+// 0x4D31 up to 64 KiB, else up to 2 KiB), then the pixel bytes.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -24,13 +24,16 @@ namespace {
 
 // Largest raster handed out to a bitmap the library may lock: usually
 // small so that runs stay quick, large when the input asks for it.
-// Untraced, so the fuzzer does not learn to favour large rasters: they
-// come up in about one run in 128.
+// Large rasters only for two 16-bit values that the fuzzer cannot learn
+// (the decoding is untraced), so they come up in inputs derived from the
+// seeds that carry them rather than in most runs.
+const uint32_t kLargeRaster = 0x4C47;
+const uint32_t kMediumRaster = 0x4D31;
 FUZZ_UNTRACED size_t readRasterLimit(FuzzInput* in) {
-  switch (readByte(in)) {
-    case 0xFF:
+  switch (readHalf(in)) {
+    case kLargeRaster:
       return 1u << 20;
-    case 0xFE:
+    case kMediumRaster:
       return 64u << 10;
     default:
       return 2u << 10;

@@ -4,8 +4,8 @@
 // turn every word into effectPixel of what it held and touch nothing else.
 //
 // Input layout: placement byte (bit 7: end at the guard page; bits 0-5:
-// word offset into the page), raster size byte (0xFF: up to 64 Ki words,
-// 0xFE: up to 4 Ki words, else up to 256 words), width (16 bits), height (8 bits), pixel bytes.
+// word offset into the page), raster size (16 bits: 0x4C47 up to 64 Ki
+// words, 0x4D31 up to 4 Ki words, else up to 256), width (16 bits), height (8 bits), pixel bytes.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -20,22 +20,25 @@
 
 namespace {
 
-// Usually small rasters so that runs stay quick; large when the input
-// asks for it.
+// Largest raster, in words.
 const size_t kMaxWords = 1u << 16;
 
-// Untraced, so the fuzzer does not learn to favour large rasters: they
-// come up in about one run in 128.
+// Large rasters only for two 16-bit values that the fuzzer cannot learn
+// (the decoding is untraced), so they come up in inputs derived from the
+// seeds that carry them rather than in most runs.
+const uint32_t kLargeRaster = 0x4C47;
+const uint32_t kMediumRaster = 0x4D31;
 FUZZ_UNTRACED size_t readWordLimit(FuzzInput* in) {
-  switch (readByte(in)) {
-    case 0xFF:
+  switch (readHalf(in)) {
+    case kLargeRaster:
       return kMaxWords;
-    case 0xFE:
+    case kMediumRaster:
       return 1u << 12;
     default:
       return 1u << 8;
   }
 }
+
 const uint32_t kCanary = 0xC3A55A3Cu;
 
 // A pass over count words in one call.

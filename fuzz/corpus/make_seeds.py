@@ -28,7 +28,7 @@ def u32(value):
 # 0x02 -> -1, 0x0A -> -3, 0x03 + word -> any value.
 OK, POSITIVE, MINUS_ONE, MINUS_THREE = b"\x00", b"\x05", b"\x02", b"\x0a"
 RGBA = b"\x00"
-SMALL_RASTER, MEDIUM_RASTER = b"\x00", b"\xfe"
+SMALL_RASTER, MEDIUM_RASTER, LARGE_RASTER = u16(0), u16(0x4D31), u16(0x4C47)
 
 
 def byte_size(value):
@@ -82,11 +82,12 @@ ENTRY_POINT = {
     "huge_height_tiny_rows": entry(OK, OK, OK, RGBA, byte_size(1), short_by(1), word_size(0xFFFFFFFF),
                                    SMALL_RASTER, 4),
     "wide_512x30": entry(OK, OK, OK, RGBA, half_size(512), PACKED, byte_size(30), MEDIUM_RASTER, 64),
+    "padded_1000x250": entry(OK, OK, OK, RGBA, half_size(1000), padded(24), byte_size(250), LARGE_RASTER, 64),
 }
 
 
 def transform(placement, limit, width, height, count):
-    return bytes([placement, limit]) + u16(width) + bytes([height]) + pixels(count)
+    return bytes([placement]) + u16(limit) + u16(width) + bytes([height]) + pixels(count)
 
 
 END_AT_GUARD = 0x80
@@ -95,7 +96,8 @@ TRANSFORM = {
     "one_word_at_offset_63": transform(63, 0, 1, 1, 1),
     "odd_run_ending_at_guard": transform(END_AT_GUARD, 0, 17, 1, 17),
     "empty": transform(0, 0, 0, 9, 0),
-    "4096_words_ending_at_guard": transform(END_AT_GUARD | 5, 0xFE, 4096, 1, 64),
+    "4096_words_ending_at_guard": transform(END_AT_GUARD | 5, 0x4D31, 4096, 1, 64),
+    "65535_words_at_offset_1": transform(1, 0x4C47, 65535, 1, 64),
 }
 
 
