@@ -2,8 +2,8 @@
 # Checker runs, each in its own build folder:
 #   1. build-asan:     the native tests under AddressSanitizer + UBSan
 #   2. build-tsan:     the threaded entry-point test under ThreadSanitizer
-#   3. build-checkjni: the JVM tests (CTest label "jvm") with -Xcheck:jni;
-#                      any JNI warning fails the run
+#   3. build-checkjni: the JVM tests (CTest label "java"), which run with
+#                      -Xcheck:jni; any JNI warning fails the run
 #
 #   scripts/sanitize.sh            all three
 #   SANITIZE_JOBS=6 scripts/sanitize.sh
@@ -28,7 +28,7 @@ configure_and_build() {
 echo "=== AddressSanitizer + UndefinedBehaviorSanitizer: native tests"
 configure_and_build build-asan -- -DKESTRUNE_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir "$root/build-asan" --output-on-failure -LE jvm
+  ctest --test-dir "$root/build-asan" --output-on-failure
 
 echo "=== ThreadSanitizer: threads converting bitmaps"
 configure_and_build build-tsan bitmap_test -- -DKESTRUNE_TSAN=ON
@@ -37,17 +37,17 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 
 echo "=== -Xcheck:jni: JVM tests"
 configure_and_build build-checkjni
-if ! ctest --test-dir "$root/build-checkjni" -N -L jvm | grep -q 'Total Tests: [1-9]'; then
-  echo "no tests labelled jvm: -Xcheck:jni run skipped"
+if ! ctest --test-dir "$root/build-checkjni" -N -L java | grep -q 'Total Tests: [1-9]'; then
+  echo "no tests labelled java: -Xcheck:jni run skipped"
   exit 0
 fi
-# The java launcher reads JDK_JAVA_OPTIONS by itself; launchers that start
-# the JVM another way pass KESTRUNE_JAVA_OPTS on.
+# The tests start the JVM with -Xcheck:jni and fail on its warnings
+# themselves; the output is scanned here as well, since local reference
+# overflows are reported in another form.
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 status=0
-JDK_JAVA_OPTIONS=-Xcheck:jni KESTRUNE_JAVA_OPTS=-Xcheck:jni \
-  ctest --test-dir "$root/build-checkjni" -L jvm -V >"$log" 2>&1 || status=$?
+ctest --test-dir "$root/build-checkjni" -L java -V >"$log" 2>&1 || status=$?
 if grep -E 'WARNING in native method|WARNING: JNI local refs|FATAL ERROR in native method' "$log"; then
   echo "-Xcheck:jni reported the JNI misuse above" >&2
   status=1
