@@ -35,8 +35,9 @@ status=0
 for target in entry_point transform; do
   binary=$build/bin/fuzz_$target
   seeds=$root/fuzz/corpus/$target
-  echo "--- fuzz_$target: replaying $(ls "$seeds" | wc -l) seed inputs"
-  "$binary" "$seeds"/* >"$scratch/replay_$target.log" 2>&1 || {
+  seed_files=("$seeds"/*)
+  echo "--- fuzz_$target: replaying ${#seed_files[@]} seed inputs"
+  "$binary" "${seed_files[@]}" >"$scratch/replay_$target.log" 2>&1 || {
     cat "$scratch/replay_$target.log"
     echo "fuzz_$target failed on a committed seed input" >&2
     exit 1
