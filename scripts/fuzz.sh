@@ -22,7 +22,7 @@ trap 'rm -rf "$scratch"' EXIT
 
 report_crashes() {
   local found=0
-  for artifact in "$scratch"/artifacts/*; do
+  for artifact in "$1"/*; do
     [ -e "$artifact" ] || continue
     found=1
     echo "=== $(basename "$artifact") ($(stat -c %s "$artifact") bytes)"
@@ -44,19 +44,23 @@ for target in entry_point transform; do
   }
 
   echo "--- fuzz_$target: fuzzing for ${seconds}s"
-  mkdir -p "$scratch/corpus_$target" "$scratch/artifacts"
+  artifacts=$scratch/artifacts_$target
+  mkdir -p "$scratch/corpus_$target" "$artifacts"
   cp "$seeds"/* "$scratch/corpus_$target/"
   # shellcheck disable=SC2086  # FUZZ_ARGS is a list of libFuzzer flags
   if ! (cd "$scratch" && "$binary" -max_total_time="$seconds" -print_final_stats=1 \
-    -artifact_prefix="$scratch/artifacts/" ${FUZZ_ARGS:-} "$scratch/corpus_$target" \
+    -artifact_prefix="$artifacts/" ${FUZZ_ARGS:-} "$scratch/corpus_$target" \
     >"$scratch/fuzz_$target.log" 2>&1); then
-    tail -n 60 "$scratch/fuzz_$target.log"
+    cat "$scratch"/fuzz-*.log "$scratch/fuzz_$target.log" 2>/dev/null | tail -n 60 || true
     status=1
+  else
+    # With -jobs, each process's statistics are in its own fuzz-N.log.
+    logs=("$scratch"/fuzz-*.log)
+    [ -e "${logs[0]}" ] || logs=("$scratch/fuzz_$target.log")
+    grep -hE '^stat::(number_of_executed_units|average_exec_per_sec)' "${logs[@]}" || true
   fi
-  # With -jobs, the per-process logs hold the statistics.
-  cat "$scratch/fuzz_$target.log" "$scratch"/fuzz-*.log 2>/dev/null | grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' || true
   rm -f "$scratch"/fuzz-*.log
-  report_crashes || status=1
+  report_crashes "$artifacts" || status=1
 done
 
 if [ "$status" -ne 0 ]; then
