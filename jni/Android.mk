@@ -47,6 +47,10 @@ LOCAL_LDFLAGS := \
   -Wl,-z,noexecstack \
   -Wl,-z,relro \
   -Wl,-z,now
+# No start files: the library runs no code at load or unload, not even
+# crtbegin_so's unload hook (__cxa_finalize on __dso_handle); with no static
+# objects and no atexit nothing needs it.
+LOCAL_LDFLAGS += -nostartfiles
 # Devices with 16 KiB pages need LOAD segments aligned to 16 KiB.
 ifneq ($(filter arm64-v8a x86_64,$(TARGET_ARCH_ABI)),)
   LOCAL_LDFLAGS += -Wl,-z,max-page-size=16384
