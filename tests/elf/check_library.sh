@@ -162,10 +162,15 @@ fi
 if [[ -n "$arm_profile" ]]; then
   attributes=$("$readelf" -A "$library")
   cpu_arch=$(sed -n 's/^ *Tag_CPU_arch: *//p' <<<"$attributes")
+  if [[ -z "$cpu_arch" ]]; then
+    # llvm-readelf prints the attributes in another layout.
+    fail "no Tag_CPU_arch in '$readelf -A' output; pass GNU readelf (binutils) with --readelf"
+  fi
   case "$arm_profile" in
     v5te)
       case "$cpu_arch" in
         Pre-v4 | v4 | v4T | v5T | v5TE) pass "Tag_CPU_arch: $cpu_arch" ;;
+        "") ;;
         *) fail "Tag_CPU_arch '$cpu_arch' is newer than v5TE" ;;
       esac
       # Any FP or SIMD requirement would trap on a v5TE core without VFP.
@@ -180,7 +185,7 @@ if [[ -n "$arm_profile" ]]; then
     v7)
       if [[ "$cpu_arch" == "v7" ]]; then
         pass "Tag_CPU_arch: v7"
-      else
+      elif [[ -n "$cpu_arch" ]]; then
         fail "Tag_CPU_arch '$cpu_arch' is not v7"
       fi
       ;;
