@@ -20,8 +20,8 @@ set -euo pipefail
 library=
 symbol=
 target=host
-readelf=readelf
-nm=nm
+readelf="readelf"
+nm="nm"
 
 usage() {
   sed -n '/^# Usage:/,/^$/s/^# \{0,1\}//p' "$0" >&2
