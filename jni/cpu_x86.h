@@ -15,9 +15,10 @@ static inline uint32_t cpuLeaf1Ecx() {
   return ecx;
 }
 
+// Leaf 7 exists on every CPU that reports AVX: AVX implies XSAVE, whose
+// leaf 0xD lies beyond it.
 static inline uint32_t cpuLeaf7Ebx() {
   unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
-  if (__get_cpuid_max(0, nullptr) < 7) return 0;
   __cpuid_count(7, 0, eax, ebx, ecx, edx);
   return ebx;
 }
@@ -74,11 +75,30 @@ static inline bool cpuHasAvx512Bw() {
   return true;
 #else
   const uint32_t ecx = cpuLeaf1Ecx();
-  if ((ecx & kCpuid1Osxsave) == 0) return false;
+  if ((ecx & (kCpuid1Osxsave | kCpuid1Avx)) != (kCpuid1Osxsave | kCpuid1Avx)) return false;
   if ((cpuSavedState() & kStateAvx512) != kStateAvx512) return false;
   const uint32_t wanted = kCpuid7Avx512F | kCpuid7Avx512Bw;
   return (cpuLeaf7Ebx() & wanted) == wanted;
 #endif
+}
+
+// The widest x86 kernel family this CPU and OS run, from one leaf-1 and at
+// most one leaf-7 query: cpuid can trap to a hypervisor and cost
+// microseconds, so the dispatcher asks each leaf once per call.
+enum CpuX86Level { kCpuX86Baseline, kCpuX86Ssse3, kCpuX86Avx2, kCpuX86Avx512Bw };
+
+static inline CpuX86Level cpuX86Level() {
+  const uint32_t ecx = cpuLeaf1Ecx();
+  const bool ssse3 = (ecx & kCpuid1Ssse3) != 0;
+  const CpuX86Level fallback = ssse3 ? kCpuX86Ssse3 : kCpuX86Baseline;
+  if ((ecx & (kCpuid1Osxsave | kCpuid1Avx)) != (kCpuid1Osxsave | kCpuid1Avx)) return fallback;
+  const uint64_t state = cpuSavedState();
+  if ((state & kStateSseAvx) != kStateSseAvx) return fallback;
+  const uint32_t ebx = cpuLeaf7Ebx();
+  const uint32_t avx512 = kCpuid7Avx512F | kCpuid7Avx512Bw;
+  if ((state & kStateAvx512) == kStateAvx512 && (ebx & avx512) == avx512) return kCpuX86Avx512Bw;
+  if ((ebx & kCpuid7Avx2) != 0) return kCpuX86Avx2;
+  return fallback;
 }
 
 #endif

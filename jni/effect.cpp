@@ -39,9 +39,16 @@ void effectRowScalar(uint32_t* pixels, size_t count) {
 // fix the baseline, cpuid and xgetbv answer for the wider x86 kernels.
 static void effectRowBest(uint32_t* pixels, size_t count) {
 #if defined(__x86_64__) || defined(__i386__)
-  if (cpuHasAvx512Bw()) return effectRowAvx512(pixels, count);
-  if (cpuHasAvx2()) return effectRowAvx2(pixels, count);
-  if (cpuHasSsse3()) return effectRowSsse3(pixels, count);
+  switch (cpuX86Level()) {
+    case kCpuX86Avx512Bw:
+      return effectRowAvx512(pixels, count);
+    case kCpuX86Avx2:
+      return effectRowAvx2(pixels, count);
+    case kCpuX86Ssse3:
+      return effectRowSsse3(pixels, count);
+    case kCpuX86Baseline:
+      break;
+  }
   if (cpuHasSse2()) return effectRowSse2(pixels, count);
   return effectRowScalar(pixels, count);
 #elif defined(__ARM_NEON)
