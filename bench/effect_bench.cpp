@@ -58,6 +58,7 @@ void BM_Sse2(benchmark::State& state) { rowBench(state, effectRowSse2, cpuHasSse
 void BM_Ssse3(benchmark::State& state) { rowBench(state, effectRowSsse3, cpuHasSsse3()); }
 void BM_Avx2(benchmark::State& state) { rowBench(state, effectRowAvx2, cpuHasAvx2()); }
 void BM_Avx512(benchmark::State& state) { rowBench(state, effectRowAvx512, cpuHasAvx512Bw()); }
+void BM_Avx512Vnni(benchmark::State& state) { rowBench(state, effectRowAvx512Vnni, cpuHasAvx512Vnni()); }
 #endif
 
 void BM_EffectPixels(benchmark::State& state) {
@@ -112,6 +113,7 @@ BENCHMARK(BM_Sse2) KESTRUNE_SIZES;
 BENCHMARK(BM_Ssse3) KESTRUNE_SIZES;
 BENCHMARK(BM_Avx2) KESTRUNE_SIZES;
 BENCHMARK(BM_Avx512) KESTRUNE_SIZES;
+BENCHMARK(BM_Avx512Vnni) KESTRUNE_SIZES;
 #endif
 BENCHMARK(BM_EffectPixels) KESTRUNE_SIZES;
 BENCHMARK(BM_LibyuvARGBGray) KESTRUNE_SIZES;

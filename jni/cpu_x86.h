@@ -17,10 +17,15 @@ static inline uint32_t cpuLeaf1Ecx() {
 
 // Leaf 7 exists on every CPU that reports AVX: AVX implies XSAVE, whose
 // leaf 0xD lies beyond it.
-static inline uint32_t cpuLeaf7Ebx() {
+struct CpuLeaf7 {
+  uint32_t ebx;
+  uint32_t ecx;
+};
+
+static inline CpuLeaf7 cpuLeaf7() {
   unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
   __cpuid_count(7, 0, eax, ebx, ecx, edx);
-  return ebx;
+  return CpuLeaf7{ebx, ecx};
 }
 
 // The register state the OS saves on context switch (XCR0). Only valid
@@ -37,6 +42,7 @@ static const uint32_t kCpuid1Avx = 1u << 28;
 static const uint32_t kCpuid7Avx2 = 1u << 5;
 static const uint32_t kCpuid7Avx512F = 1u << 16;
 static const uint32_t kCpuid7Avx512Bw = 1u << 30;
+static const uint32_t kCpuid7EcxAvx512Vnni = 1u << 11;
 static const uint64_t kStateSseAvx = 0x6;   // XMM and YMM upper halves
 static const uint64_t kStateAvx512 = 0xE6;  // plus opmask and all ZMM state
 
@@ -65,7 +71,7 @@ static inline bool cpuHasAvx2() {
   const uint32_t ecx = cpuLeaf1Ecx();
   if ((ecx & (kCpuid1Osxsave | kCpuid1Avx)) != (kCpuid1Osxsave | kCpuid1Avx)) return false;
   if ((cpuSavedState() & kStateSseAvx) != kStateSseAvx) return false;
-  return (cpuLeaf7Ebx() & kCpuid7Avx2) != 0;
+  return (cpuLeaf7().ebx & kCpuid7Avx2) != 0;
 #endif
 }
 
@@ -78,14 +84,18 @@ static inline bool cpuHasAvx512Bw() {
   if ((ecx & (kCpuid1Osxsave | kCpuid1Avx)) != (kCpuid1Osxsave | kCpuid1Avx)) return false;
   if ((cpuSavedState() & kStateAvx512) != kStateAvx512) return false;
   const uint32_t wanted = kCpuid7Avx512F | kCpuid7Avx512Bw;
-  return (cpuLeaf7Ebx() & wanted) == wanted;
+  return (cpuLeaf7().ebx & wanted) == wanted;
 #endif
+}
+
+static inline bool cpuHasAvx512Vnni() {
+  return cpuHasAvx512Bw() && (cpuLeaf7().ecx & kCpuid7EcxAvx512Vnni) != 0;
 }
 
 // The widest x86 kernel family this CPU and OS run, from one leaf-1 and at
 // most one leaf-7 query: cpuid can trap to a hypervisor and cost
 // microseconds, so the dispatcher asks each leaf once per call.
-enum CpuX86Level { kCpuX86Baseline, kCpuX86Ssse3, kCpuX86Avx2, kCpuX86Avx512Bw };
+enum CpuX86Level { kCpuX86Baseline, kCpuX86Ssse3, kCpuX86Avx2, kCpuX86Avx512Bw, kCpuX86Avx512Vnni };
 
 static inline CpuX86Level cpuX86Level() {
   const uint32_t ecx = cpuLeaf1Ecx();
@@ -94,10 +104,12 @@ static inline CpuX86Level cpuX86Level() {
   if ((ecx & (kCpuid1Osxsave | kCpuid1Avx)) != (kCpuid1Osxsave | kCpuid1Avx)) return fallback;
   const uint64_t state = cpuSavedState();
   if ((state & kStateSseAvx) != kStateSseAvx) return fallback;
-  const uint32_t ebx = cpuLeaf7Ebx();
+  const CpuLeaf7 leaf7 = cpuLeaf7();
   const uint32_t avx512 = kCpuid7Avx512F | kCpuid7Avx512Bw;
-  if ((state & kStateAvx512) == kStateAvx512 && (ebx & avx512) == avx512) return kCpuX86Avx512Bw;
-  if ((ebx & kCpuid7Avx2) != 0) return kCpuX86Avx2;
+  if ((state & kStateAvx512) == kStateAvx512 && (leaf7.ebx & avx512) == avx512) {
+    return (leaf7.ecx & kCpuid7EcxAvx512Vnni) != 0 ? kCpuX86Avx512Vnni : kCpuX86Avx512Bw;
+  }
+  if ((leaf7.ebx & kCpuid7Avx2) != 0) return kCpuX86Avx2;
   return fallback;
 }
 

@@ -40,6 +40,8 @@ void effectRowScalar(uint32_t* pixels, size_t count) {
 static void effectRowBest(uint32_t* pixels, size_t count) {
 #if defined(__x86_64__) || defined(__i386__)
   switch (cpuX86Level()) {
+    case kCpuX86Avx512Vnni:
+      return effectRowAvx512Vnni(pixels, count);
     case kCpuX86Avx512Bw:
       return effectRowAvx512(pixels, count);
     case kCpuX86Avx2:

@@ -13,6 +13,13 @@
 // the same instructions.
 static const __mmask16 kAll = 0xFFFF;
 
+// The level byte into the three colour bytes, alpha bytes from the fill.
+__attribute__((target("avx512f,avx512bw"))) static inline __m512i spreadLevel(__m512i level) {
+  const __m512i spread = _mm512_set4_epi32(0x0C0C0C, 0x080808, 0x040404, 0x000000);
+  const __mmask64 colourBytes = 0x7777777777777777ull;
+  return _mm512_mask_shuffle_epi8(_mm512_set1_epi32(-1), colourBytes, level, spread);
+}
+
 // S = 16384 H + L, H = 6 b + 35 g + 18 r, L = 16174 b + 13171 g + 4000 r;
 // the weights are negated to produce 255 * 10^6 - S.
 __attribute__((target("avx512f,avx512bw"))) static inline __m512i effectVectorAvx512(__m512i color) {
@@ -35,15 +42,48 @@ __attribute__((target("avx512f,avx512bw"))) static inline __m512i effectVectorAv
   const __m512 quotient =
       _mm512_mul_ps(_mm512_maskz_cvtepi32_ps(kAll, units), _mm512_set1_ps(1.0f / kLevelDivisor));
   const __m512i level = _mm512_maskz_cvttps_epi32(kAll, quotient);
-  const __m512i spread = _mm512_set4_epi32(0xFF0C0C0C, 0xFF080808, 0xFF040404, 0xFF000000);
-  return _mm512_or_si512(_mm512_shuffle_epi8(level, spread),
-                         _mm512_set1_epi32(static_cast<int32_t>(0xFF000000u)));
+  return spreadLevel(level);
 }
 
 __attribute__((target("avx512f,avx512bw"))) void effectRowAvx512(uint32_t* pixels, size_t count) {
   const size_t vectorEnd = count & ~static_cast<size_t>(15);
   for (size_t i = 0; i < vectorEnd; i += 16) {
     _mm512_storeu_si512(pixels + i, effectVectorAvx512(_mm512_loadu_si512(pixels + i)));
+  }
+  for (size_t i = vectorEnd; i < count; ++i) pixels[i] = effectPixel(pixels[i]);
+}
+
+// With VNNI the byte and word dot products accumulate in place: H comes
+// from one vpdpbusd, L from two vpdpwssd on top of 16384 H, and the sum is
+// -S; 255 * 10^6 is a multiple of 64, so it is added after the shift.
+__attribute__((target("avx512f,avx512bw,avx512vnni"))) static inline __m512i effectVectorAvx512Vnni(
+    __m512i color) {
+  const __m512i blueRed = _mm512_and_si512(color, _mm512_set1_epi32(0x00FF00FF));  // words b, r
+  const __m512i greenAlpha = _mm512_srli_epi16(color, 8);                          // words g, a
+  const __m512i lowBR = _mm512_set1_epi32(static_cast<int32_t>((-4000u << 16) | (-16174 & 0xFFFF)));
+  const __m512i lowG = _mm512_set1_epi32(-13171 & 0xFFFF);
+  const __m512i highBytes = _mm512_set1_epi32(0x00EEDDFA);  // bytes b:-6 g:-35 r:-18 a:0
+  const __m512i negHigh = _mm512_dpbusd_epi32(_mm512_setzero_si512(), color, highBytes);
+  __m512i negSum = _mm512_maskz_slli_epi32(kAll, negHigh, 14);
+  negSum = _mm512_dpwssd_epi32(negSum, blueRed, lowBR);
+  negSum = _mm512_dpwssd_epi32(negSum, greenAlpha, lowG);
+  // The one colour the double steps round down: one unit less of T >> 6.
+  const __mmask16 roundedDown =
+      _mm512_cmpeq_epi32_mask(negSum, _mm512_set1_epi32(kRoundedDownRemainder - kLevelBase));
+  const __m512i shifted = _mm512_add_epi32(_mm512_maskz_srai_epi32(kAll, negSum, kLevelShift),
+                                           _mm512_set1_epi32(kLevelBase >> kLevelShift));
+  const __m512i units = _mm512_mask_sub_epi32(shifted, roundedDown, shifted, _mm512_set1_epi32(1));
+  // units >= -4, so truncation also clamps the negative ones to level 0.
+  const __m512 quotient =
+      _mm512_mul_ps(_mm512_maskz_cvtepi32_ps(kAll, units), _mm512_set1_ps(1.0f / kLevelDivisor));
+  return spreadLevel(_mm512_maskz_cvttps_epi32(kAll, quotient));
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vnni"))) void effectRowAvx512Vnni(uint32_t* pixels,
+                                                                                size_t count) {
+  const size_t vectorEnd = count & ~static_cast<size_t>(15);
+  for (size_t i = 0; i < vectorEnd; i += 16) {
+    _mm512_storeu_si512(pixels + i, effectVectorAvx512Vnni(_mm512_loadu_si512(pixels + i)));
   }
   for (size_t i = vectorEnd; i < count; ++i) pixels[i] = effectPixel(pixels[i]);
 }

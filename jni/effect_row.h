@@ -39,6 +39,7 @@ void effectRowSse2(uint32_t* pixels, size_t count);
 void effectRowSsse3(uint32_t* pixels, size_t count);
 void effectRowAvx2(uint32_t* pixels, size_t count);
 void effectRowAvx512(uint32_t* pixels, size_t count);
+void effectRowAvx512Vnni(uint32_t* pixels, size_t count);
 #endif
 
 #if defined(__ARM_NEON)
