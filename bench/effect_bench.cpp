@@ -51,7 +51,16 @@ void rowBench(benchmark::State& state, void (*row)(uint32_t*, size_t), bool runn
              [row](uint32_t* pixels, uint32_t side) { row(pixels, static_cast<size_t>(side) * side); });
 }
 
+// effectPixel called once per pixel from here: it lives in another
+// translation unit, so it is neither inlined nor vectorised.
+void effectPixelCalls(uint32_t* pixels, size_t count) {
+  for (size_t i = 0; i < count; ++i) pixels[i] = effectPixel(pixels[i]);
+}
+
+// effectRowScalar is the same loop where the compiler sees effectPixel and
+// may vectorise it (GCC does, with SSE2 doubles).
 void BM_Scalar(benchmark::State& state) { rowBench(state, effectRowScalar, true); }
+void BM_ScalarCalls(benchmark::State& state) { rowBench(state, effectPixelCalls, true); }
 void BM_Integer(benchmark::State& state) { rowBench(state, effectRowInteger, true); }
 #if defined(__x86_64__) || defined(__i386__)
 void BM_Sse2(benchmark::State& state) { rowBench(state, effectRowSse2, cpuHasSse2()); }
@@ -106,6 +115,7 @@ void BM_OpenCvGrayNotBgra(benchmark::State& state) {
 #define KESTRUNE_SIZES ->Arg(256)->Arg(1024)->Arg(4096)
 
 BENCHMARK(BM_InPlaceBound) KESTRUNE_SIZES;
+BENCHMARK(BM_ScalarCalls) KESTRUNE_SIZES;
 BENCHMARK(BM_Scalar) KESTRUNE_SIZES;
 BENCHMARK(BM_Integer) KESTRUNE_SIZES;
 #if defined(__x86_64__) || defined(__i386__)

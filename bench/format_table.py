@@ -12,9 +12,10 @@ def main(path):
         report = json.load(f)
     rows = {}
     sizes = []
-    for run in report["benchmarks"]:
-        if run.get("run_type") == "aggregate" and run.get("aggregate_name") != "median":
-            continue
+    runs = report["benchmarks"]
+    # With repetitions, the median of each benchmark; otherwise its one run.
+    medians = [run for run in runs if run.get("aggregate_name") == "median"]
+    for run in medians or runs:
         name, _, size = run["run_name"].removeprefix("BM_").partition("/")
         size = int(size)
         if size not in sizes:
