@@ -5,6 +5,10 @@
 #include <libyuv/planar_functions.h>
 #include <stdint.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <random>
@@ -74,16 +78,44 @@ void BM_EffectPixels(benchmark::State& state) {
   runInPlace(state, [](uint32_t* pixels, uint32_t side) { effectPixels(pixels, side, side); });
 }
 
-// Reads and writes every word once, vectorised; the lowest time any
-// in-place pass over the image can take.
+// Reads and writes every word once with the widest vectors the CPU has:
+// the lowest time any in-place pass over the image can take.
 __attribute__((noinline)) void invertInPlace(uint32_t* pixels, size_t count) {
   for (size_t i = 0; i < count; ++i) pixels[i] = ~pixels[i];
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((noinline, target("avx2"))) void invertInPlaceAvx2(uint32_t* pixels, size_t count) {
+  const __m256i ones = _mm256_set1_epi32(-1);
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m256i* at = reinterpret_cast<__m256i*>(pixels + i);
+    _mm256_storeu_si256(at, _mm256_xor_si256(_mm256_loadu_si256(at), ones));
+  }
+  invertInPlace(pixels + i, count - i);
+}
+
+__attribute__((noinline, target("avx512f"))) void invertInPlaceAvx512(uint32_t* pixels, size_t count) {
+  const __m512i ones = _mm512_set1_epi32(-1);
+  size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    _mm512_storeu_si512(pixels + i, _mm512_xor_si512(_mm512_loadu_si512(pixels + i), ones));
+  }
+  invertInPlace(pixels + i, count - i);
+}
+#endif
+
 void BM_InPlaceBound(benchmark::State& state) {
-  runInPlace(state, [](uint32_t* pixels, uint32_t side) {
-    invertInPlace(pixels, static_cast<size_t>(side) * side);
-  });
+  void (*pass)(uint32_t*, size_t) = invertInPlace;
+#if defined(__x86_64__) || defined(__i386__)
+  if (cpuHasAvx512Bw()) {
+    pass = invertInPlaceAvx512;
+  } else if (cpuHasAvx2()) {
+    pass = invertInPlaceAvx2;
+  }
+#endif
+  runInPlace(state,
+             [pass](uint32_t* pixels, uint32_t side) { pass(pixels, static_cast<size_t>(side) * side); });
 }
 
 // libyuv's in-place gray of ARGB (not negated, other weights): a
