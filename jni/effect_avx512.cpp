@@ -1,5 +1,7 @@
-// AVX-512 (F + BW) kernel, sixteen pixels per vector; the same steps as the
-// AVX2 one, with the rounded-down colour fixed under a mask.
+// AVX-512 kernels, sixteen pixels per vector: F + BW with the steps of the
+// AVX2 kernel, and F + BW + VNNI with S from byte dot products. Both fix
+// the rounded-down colour under a mask and spread the level with a masked
+// byte shuffle.
 #include "effect_row.h"
 
 #if defined(__x86_64__) || defined(__i386__)
