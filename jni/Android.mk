@@ -26,7 +26,8 @@ KESTRUNE_JNI_PREFIX := $(subst .,_,$(KESTRUNE_PACKAGE_PREFIX))
 include $(CLEAR_VARS)
 
 LOCAL_MODULE := kestrune
-LOCAL_SRC_FILES := bitmap.cpp effect.cpp
+LOCAL_SRC_FILES := bitmap.cpp effect.cpp effect_integer.cpp effect_sse2.cpp effect_ssse3.cpp \
+                   effect_avx2.cpp effect_avx512.cpp effect_neon.cpp
 
 LOCAL_CFLAGS := -DKESTRUNE_JNI_PREFIX=$(KESTRUNE_JNI_PREFIX) -Wall -Wextra -Werror
 # The effect is specified in double precision, one rounding per operation:
