@@ -11,7 +11,13 @@
 
 static inline uint32_t cpuLeaf1Ecx() {
   unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+#if defined(__x86_64__)
+  // Every x86-64 CPU has leaf 1; asking for the highest leaf first would
+  // cost one more cpuid, and each may trap to a hypervisor.
+  __cpuid(1, eax, ebx, ecx, edx);
+#else
   if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return 0;
+#endif
   return ecx;
 }
 

@@ -34,37 +34,46 @@ void effectRowScalar(uint32_t* pixels, size_t count) {
   for (size_t i = 0; i < count; ++i) pixels[i] = effectPixel(pixels[i]);
 }
 
-// Picks the widest kernel this CPU runs. The choice is made afresh on every
-// call, so the library keeps no dispatch state: compile-time target macros
-// fix the baseline, cpuid and xgetbv answer for the wider x86 kernels.
-static void effectRowBest(uint32_t* pixels, size_t count) {
+typedef void (*EffectRow)(uint32_t* pixels, size_t count);
+
+// The widest kernel this CPU runs. The choice is made afresh on every call,
+// so the library keeps no dispatch state: compile-time target macros fix the
+// baseline, cpuid and xgetbv answer for the wider x86 kernels.
+static EffectRow bestEffectRow() {
 #if defined(__x86_64__) || defined(__i386__)
   switch (cpuX86Level()) {
     case kCpuX86Avx512Vnni:
-      return effectRowAvx512Vnni(pixels, count);
+      return effectRowAvx512Vnni;
     case kCpuX86Avx512Bw:
-      return effectRowAvx512(pixels, count);
+      return effectRowAvx512;
     case kCpuX86Avx2:
-      return effectRowAvx2(pixels, count);
+      return effectRowAvx2;
     case kCpuX86Ssse3:
-      return effectRowSsse3(pixels, count);
+      return effectRowSsse3;
     case kCpuX86Baseline:
       break;
   }
-  if (cpuHasSse2()) return effectRowSse2(pixels, count);
-  return effectRowScalar(pixels, count);
+  return cpuHasSse2() ? effectRowSse2 : effectRowScalar;
 #elif defined(__ARM_NEON)
-  return effectRowNeon(pixels, count);
+  return effectRowNeon;
 #elif defined(__arm__)
   // Without NEON there may be no floating-point unit either (ARMv5TE).
-  return effectRowInteger(pixels, count);
+  return effectRowInteger;
 #else
-  return effectRowScalar(pixels, count);
+  return effectRowScalar;
 #endif
 }
 
 void effectPixels(uint32_t* pixels, uint32_t width, uint32_t height) {
   // Rows are exactly width words apart, so the image is one run; size_t
   // keeps width * height from wrapping on 64-bit hosts.
-  effectRowBest(pixels, static_cast<size_t>(width) * height);
+  bestEffectRow()(pixels, static_cast<size_t>(width) * height);
+}
+
+void effectPixelsStrided(uint32_t* pixels, uint32_t width, uint32_t height, size_t strideWords) {
+  // One kernel choice for the whole image, not one per row.
+  const EffectRow row = bestEffectRow();
+  for (uint32_t y = 0; y < height; ++y) {
+    row(pixels + static_cast<size_t>(y) * strideWords, width);
+  }
 }
