@@ -51,10 +51,7 @@ void KESTRUNE_EFFECT_NATIVE(JNIEnv* env, jobject thiz, jobject bitmap) {
     effectPixels(pixels, info.width, info.height);
   } else {
     // Padded rows: convert each row where it lies and leave the padding.
-    const size_t stride_words = info.stride / 4u;
-    for (uint32_t y = 0; y < info.height; ++y) {
-      effectPixels(pixels + static_cast<size_t>(y) * stride_words, info.width, 1);
-    }
+    effectPixelsStrided(pixels, info.width, info.height, info.stride / 4u);
   }
 
   AndroidBitmap_unlockPixels(env, bitmap);

@@ -2,6 +2,9 @@
 
 #include <stddef.h>
 
+#include "cpu_x86.h"
+#include "effect_row.h"
+
 // The weights sum to 1.000001, so white lands just below zero and
 // truncation toward zero turns it into level 0.
 static const double kWeightR = 0.298912;
@@ -27,14 +30,50 @@ uint32_t effectPixel(uint32_t color) {
   return 0xFF000000u | (level << 16) | (level << 8) | level;
 }
 
+void effectRowScalar(uint32_t* pixels, size_t count) {
+  for (size_t i = 0; i < count; ++i) pixels[i] = effectPixel(pixels[i]);
+}
+
+typedef void (*EffectRow)(uint32_t* pixels, size_t count);
+
+// The widest kernel this CPU runs. The choice is made afresh on every call,
+// so the library keeps no dispatch state: compile-time target macros fix the
+// baseline, cpuid and xgetbv answer for the wider x86 kernels.
+static EffectRow bestEffectRow() {
+#if defined(__x86_64__) || defined(__i386__)
+  switch (cpuX86Level()) {
+    case kCpuX86Avx512Vnni:
+      return effectRowAvx512Vnni;
+    case kCpuX86Avx512Bw:
+      return effectRowAvx512;
+    case kCpuX86Avx2:
+      return effectRowAvx2;
+    case kCpuX86Ssse3:
+      return effectRowSsse3;
+    case kCpuX86Baseline:
+      break;
+  }
+  return cpuHasSse2() ? effectRowSse2 : effectRowScalar;
+#elif defined(__ARM_NEON)
+  return effectRowNeon;
+#elif defined(__arm__)
+  // Without NEON there may be no floating-point unit either (ARMv5TE).
+  return effectRowInteger;
+#else
+  return effectRowScalar;
+#endif
+}
+
 void effectPixels(uint32_t* pixels, uint32_t width, uint32_t height) {
-  // size_t keeps y * width from wrapping on 64-bit hosts.
+  // Rows are exactly width words apart, so the image is one run; size_t
+  // keeps width * height from wrapping on 64-bit hosts.
+  bestEffectRow()(pixels, static_cast<size_t>(width) * height);
+}
+
+void effectPixelsStrided(uint32_t* pixels, uint32_t width, uint32_t height, size_t strideWords) {
+  // One kernel choice for the whole image, not one per row.
+  const EffectRow row = bestEffectRow();
   for (uint32_t y = 0; y < height; ++y) {
-    const size_t line = static_cast<size_t>(y) * width;
-    for (uint32_t x = 0; x < width; ++x) {
-      const size_t index = line + x;
-      const uint32_t color = pixels[index];
-      pixels[index] = effectPixel(color);
-    }
+    row(pixels + static_cast<size_t>(y) * strideWords, width);
   }
 }

@@ -6,6 +6,7 @@
 #ifndef KESTRUNE_EFFECT_H
 #define KESTRUNE_EFFECT_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 // The negative gray of one pixel word: the level in all three colour
@@ -15,5 +16,9 @@ uint32_t effectPixel(uint32_t color);
 // Rewrites width x height pixel words in place, rows exactly width words
 // apart. Words beyond the first width x height are never touched.
 void effectPixels(uint32_t* pixels, uint32_t width, uint32_t height);
+
+// As effectPixels, for rows strideWords apart (strideWords >= width): only
+// the first width words of each row are touched.
+void effectPixelsStrided(uint32_t* pixels, uint32_t width, uint32_t height, size_t strideWords);
 
 #endif

@@ -1,0 +1,26 @@
+# Provides GTest::gtest and GTest::gtest_main (and the gmock targets) for
+# the native tests. A native build uses the installed GoogleTest; a cross
+# build compiles it from source for the target, since the installed
+# libraries are built for this machine only.
+if(TARGET GTest::gtest_main)
+  return()
+endif()
+
+if(NOT CMAKE_CROSSCOMPILING)
+  find_package(GTest REQUIRED)
+  return()
+endif()
+
+set(KESTRUNE_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH
+    "GoogleTest source tree compiled for cross targets (Debian package googletest)")
+if(NOT EXISTS "${KESTRUNE_GOOGLETEST_SOURCE_DIR}/googletest/CMakeLists.txt")
+  message(FATAL_ERROR
+    "No GoogleTest sources in KESTRUNE_GOOGLETEST_SOURCE_DIR=${KESTRUNE_GOOGLETEST_SOURCE_DIR}; "
+    "install the googletest package or point the variable at a GoogleTest source tree.")
+endif()
+
+# Cache entries, so the subproject's option() calls keep them.
+set(INSTALL_GTEST OFF CACHE BOOL "Install GoogleTest with the project")
+set(gtest_disable_pthreads OFF CACHE BOOL "Build GoogleTest without pthreads")
+# Only what a test links is built.
+add_subdirectory(${KESTRUNE_GOOGLETEST_SOURCE_DIR} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)

@@ -1,0 +1,100 @@
+// AVX-512 kernels, sixteen pixels per vector: F + BW with the steps of the
+// AVX2 kernel, and F + BW + VNNI with S from byte dot products. Both fix
+// the rounded-down colour under a mask and spread the level with a masked
+// byte shuffle.
+#include "effect_row.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+
+#include <immintrin.h>
+
+#include "effect.h"
+
+// GCC 12 warns about the undefined pass-through lanes of the unmasked forms
+// of some conversions and shifts; the zero-masked forms over all lanes are
+// the same instructions.
+static const __mmask16 kAll = 0xFFFF;
+
+// The level byte into the three colour bytes, alpha bytes from the fill.
+__attribute__((target("avx512f,avx512bw"))) static inline __m512i spreadLevel(__m512i level) {
+  const __m512i spread = _mm512_set4_epi32(0x0C0C0C, 0x080808, 0x040404, 0x000000);
+  const __mmask64 colourBytes = 0x7777777777777777ull;
+  return _mm512_mask_shuffle_epi8(_mm512_set1_epi32(-1), colourBytes, level, spread);
+}
+
+// S = 16384 H + L, H = 6 b + 35 g + 18 r, L = 16174 b + 13171 g + 4000 r;
+// the weights are negated to produce 255 * 10^6 - S.
+__attribute__((target("avx512f,avx512bw"))) static inline __m512i effectVectorAvx512(__m512i color) {
+  const __m512i blueRed = _mm512_and_si512(color, _mm512_set1_epi32(0x00FF00FF));  // words b, r
+  const __m512i greenAlpha = _mm512_srli_epi16(color, 8);                          // words g, a
+  const __m512i lowBR = _mm512_set1_epi32(static_cast<int32_t>((-4000u << 16) | (-16174 & 0xFFFF)));
+  const __m512i lowG = _mm512_set1_epi32(-13171 & 0xFFFF);
+  const __m512i highBytes = _mm512_set1_epi32(0x00122306);           // bytes b:6 g:35 r:18 a:0
+  const __m512i highWords = _mm512_maddubs_epi16(color, highBytes);  // words 6b+35g, 18r
+  const __m512i negHigh = _mm512_madd_epi16(highWords, _mm512_set1_epi16(-16384));
+  const __m512i negLow =
+      _mm512_add_epi32(_mm512_madd_epi16(blueRed, lowBR), _mm512_madd_epi16(greenAlpha, lowG));
+  const __m512i remainder =
+      _mm512_add_epi32(_mm512_add_epi32(_mm512_set1_epi32(kLevelBase), negLow), negHigh);
+  // The one colour the double steps round down: one unit less of T >> 6.
+  const __mmask16 roundedDown = _mm512_cmpeq_epi32_mask(remainder, _mm512_set1_epi32(kRoundedDownRemainder));
+  const __m512i shifted = _mm512_maskz_srai_epi32(kAll, remainder, kLevelShift);
+  const __m512i units = _mm512_mask_sub_epi32(shifted, roundedDown, shifted, _mm512_set1_epi32(1));
+  // units >= -4, so truncation also clamps the negative ones to level 0.
+  const __m512 quotient =
+      _mm512_mul_ps(_mm512_maskz_cvtepi32_ps(kAll, units), _mm512_set1_ps(1.0f / kLevelDivisor));
+  const __m512i level = _mm512_maskz_cvttps_epi32(kAll, quotient);
+  return spreadLevel(level);
+}
+
+__attribute__((target("avx512f,avx512bw"))) void effectRowAvx512(uint32_t* pixels, size_t count) {
+  const size_t vectorEnd = count & ~static_cast<size_t>(15);
+  for (size_t i = 0; i < vectorEnd; i += 16) {
+    _mm512_storeu_si512(pixels + i, effectVectorAvx512(_mm512_loadu_si512(pixels + i)));
+  }
+  for (size_t i = vectorEnd; i < count; ++i) pixels[i] = effectPixel(pixels[i]);
+}
+
+// With VNNI, S comes from three byte dot products (vpdpbusd) over the
+// pixel bytes, one per base-128 digit of the weights:
+//   298912 = 18 * 16384 + 31 * 128 + 32
+//   586611 = 36 * 16384 - 25 * 128 - 13
+//   114478 =  7 * 16384 -  2 * 128 + 46
+// accumulated Horner-style with the digits negated, starting from 15563,
+// which leaves T' = 255 * 10^6 - S - 15808 (15808 = 247 * 64). The 247 units
+// come back inside the fused multiply-add of the division; that
+// fmaf(u, 1/15625.f, 247 * (1/15625.f)) truncates to floor((u + 247) / 15625)
+// for every u the kernel meets is checked by the exhaustive colour test.
+static const int32_t kVnniBaseHigh = 15563;  // 255 * 10^6 = 15563 * 16384 + 15808
+static const int32_t kVnniBaseUnits = 247;   // 15808 >> 6
+
+__attribute__((target("avx512f,avx512bw,avx512vnni"))) static inline __m512i effectVectorAvx512Vnni(
+    __m512i color) {
+  const __m512i digitHigh = _mm512_set1_epi32(0x00EEDCF9);    // bytes b:-7 g:-36 r:-18 a:0
+  const __m512i digitMiddle = _mm512_set1_epi32(0x00E11902);  // bytes b:2 g:25 r:-31 a:0
+  const __m512i digitLow = _mm512_set1_epi32(0x00E00DD2);     // bytes b:-46 g:13 r:-32 a:0
+  __m512i remainder = _mm512_dpbusd_epi32(_mm512_set1_epi32(kVnniBaseHigh), color, digitHigh);
+  remainder = _mm512_dpbusd_epi32(_mm512_maskz_slli_epi32(kAll, remainder, 7), color, digitMiddle);
+  remainder = _mm512_dpbusd_epi32(_mm512_maskz_slli_epi32(kAll, remainder, 7), color, digitLow);
+  // The one colour the double steps round down: one unit less of T >> 6.
+  const __mmask16 roundedDown = _mm512_cmpeq_epi32_mask(
+      remainder, _mm512_set1_epi32(kRoundedDownRemainder - (kVnniBaseUnits << kLevelShift)));
+  const __m512i shifted = _mm512_maskz_srai_epi32(kAll, remainder, kLevelShift);
+  const __m512i units = _mm512_mask_sub_epi32(shifted, roundedDown, shifted, _mm512_set1_epi32(1));
+  // units + 247 >= -4, so truncation also clamps the negative ones to 0.
+  const float reciprocal = 1.0f / kLevelDivisor;
+  const __m512 quotient = _mm512_fmadd_ps(_mm512_maskz_cvtepi32_ps(kAll, units), _mm512_set1_ps(reciprocal),
+                                          _mm512_set1_ps(kVnniBaseUnits * reciprocal));
+  return spreadLevel(_mm512_maskz_cvttps_epi32(kAll, quotient));
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vnni"))) void effectRowAvx512Vnni(uint32_t* pixels,
+                                                                                size_t count) {
+  const size_t vectorEnd = count & ~static_cast<size_t>(15);
+  for (size_t i = 0; i < vectorEnd; i += 16) {
+    _mm512_storeu_si512(pixels + i, effectVectorAvx512Vnni(_mm512_loadu_si512(pixels + i)));
+  }
+  for (size_t i = vectorEnd; i < count; ++i) pixels[i] = effectPixel(pixels[i]);
+}
+
+#endif

@@ -1,0 +1,49 @@
+// Row kernels behind effectPixels: each rewrites `count` contiguous pixel
+// words with exactly effectPixel's result. The vector kernels process
+// whole vectors and hand the remaining tail to effectPixel.
+//
+// All of them compute the level from the exact integer
+//   S = 298912 r + 586611 g + 114478 b     (< 2^28)
+// as floor((255000000 - S) / 1000000), or 0 when negative. That matches
+// the double-precision steps of effectPixel for every colour but one:
+// 0xF05CBA has S = 147000000 exactly (no other colour does), where the
+// double steps land just below 108 and give 107. Each kernel lowers that
+// one colour by one.
+#ifndef KESTRUNE_EFFECT_ROW_H
+#define KESTRUNE_EFFECT_ROW_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+// Exact integer form of the transform, in millionths.
+static const int32_t kLevelBase = 255000000;  // 255 * 10^6
+static const int32_t kLevelUnit = 1000000;
+static const int32_t kWeightRMicro = 298912;
+static const int32_t kWeightGMicro = 586611;
+static const int32_t kWeightBMicro = 114478;
+// 255 * 10^6 - S for the one colour whose double level is one below the
+// exact quotient.
+static const int32_t kRoundedDownRemainder = 108000000;
+static const uint32_t kRoundedDownColor = 0xF05CBA;
+
+// Division by 10^6 in two exact stages: (T >> 6) < 2^22 fits a float
+// exactly, and floor((T >> 6) / 15625) == floor(T / 10^6).
+static const int kLevelShift = 6;
+static const int32_t kLevelDivisor = 15625;
+
+void effectRowScalar(uint32_t* pixels, size_t count);
+void effectRowInteger(uint32_t* pixels, size_t count);
+
+#if defined(__x86_64__) || defined(__i386__)
+void effectRowSse2(uint32_t* pixels, size_t count);
+void effectRowSsse3(uint32_t* pixels, size_t count);
+void effectRowAvx2(uint32_t* pixels, size_t count);
+void effectRowAvx512(uint32_t* pixels, size_t count);
+void effectRowAvx512Vnni(uint32_t* pixels, size_t count);
+#endif
+
+#if defined(__ARM_NEON)
+void effectRowNeon(uint32_t* pixels, size_t count);
+#endif
+
+#endif

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Builds the library, the host stand-ins and the native tests for Android's
+# ARM ABIs with the Linux cross toolchains and runs the tests under qemu
+# user-mode emulation.
+#
+# Usage: scripts/cross-test.sh [armel] [armhf] [arm64]   (default: all three)
+#   armel: ARMv5TE soft float (armeabi)  armhf: ARMv7-A NEON (armeabi-v7a)
+#   arm64: ARMv8-A (arm64-v8a)
+# Each target builds in build-<target>/. KESTRUNE_JOBS overrides the number
+# of parallel jobs (default: the cores, at most 6).
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+targets=("$@")
+[[ ${#targets[@]} -gt 0 ]] || targets=(armel armhf arm64)
+
+jobs=${KESTRUNE_JOBS:-$(nproc)}
+((jobs > 6)) && jobs=6
+
+triple_of() {
+  case "$1" in
+    armel) echo arm-linux-gnueabi ;;
+    armhf) echo arm-linux-gnueabihf ;;
+    arm64) echo aarch64-linux-gnu ;;
+    *) return 1 ;;
+  esac
+}
+qemu_of() {
+  case "$1" in
+    arm64) echo qemu-aarch64 ;;
+    *) echo qemu-arm ;;
+  esac
+}
+
+# --- Tools -------------------------------------------------------------------
+missing=()
+for target in "${targets[@]}"; do
+  triple=$(triple_of "$target") || { echo "unknown target: $target (armel, armhf or arm64)" >&2; exit 2; }
+  command -v "$triple-g++" >/dev/null || missing+=("g++-$triple")
+  command -v "$(qemu_of "$target")" >/dev/null || missing+=(qemu-user)
+done
+[[ -f /usr/src/googletest/googletest/CMakeLists.txt ]] || missing+=(googletest)
+if [[ ${#missing[@]} -gt 0 ]]; then
+  mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sort -u)
+  if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null; then
+    echo "Installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get -o DPkg::Lock::Timeout=600 update -qq
+    apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
+  else
+    echo "Missing tools; install them with: apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+fi
+
+# --- Build and test ----------------------------------------------------------
+status=0
+summary=()
+for target in "${targets[@]}"; do
+  build="$root/build-$target"
+  started=$SECONDS
+  echo "=== $target: configure, build (-j$jobs), test in $build"
+  if cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$(triple_of "$target").cmake" >/dev/null &&
+    cmake --build "$build" -j"$jobs" &&
+    ctest --test-dir "$build" --output-on-failure -j"$jobs"; then
+    summary+=("$target: passed in $((SECONDS - started)) s")
+  else
+    summary+=("$target: FAILED after $((SECONDS - started)) s")
+    status=1
+  fi
+done
+
+printf '%s\n' "${summary[@]}"
+exit "$status"

@@ -1,0 +1,42 @@
+// Scratch libraries for the ELF checks: one clean, the others each with one
+// fault the checks must name. KESTRUNE_ELF_FAULT selects the fault.
+#define FAULT_NONE 0
+#define FAULT_WRITABLE_DATA 1
+#define FAULT_CONSTRUCTOR 2
+#define FAULT_EXTRA_EXPORT 3
+#define FAULT_JNI_ONLOAD 4
+#define FAULT_CXX_RUNTIME 5
+
+#define EXPORTED extern "C" __attribute__((visibility("default")))
+
+#if KESTRUNE_ELF_FAULT == FAULT_WRITABLE_DATA
+static int callCount = 1;
+#endif
+
+EXPORTED int elfFixtureEntry(int x) {
+#if KESTRUNE_ELF_FAULT == FAULT_WRITABLE_DATA
+  return x + callCount++;
+#elif KESTRUNE_ELF_FAULT == FAULT_CXX_RUNTIME
+  int* value = new int(x);
+  // The pointer escapes, so the optimiser cannot drop the allocation.
+  __asm__ volatile("" : : "r"(value) : "memory");
+  const int result = *value;
+  delete value;
+  return result;
+#else
+  return x * 3;
+#endif
+}
+
+#if KESTRUNE_ELF_FAULT == FAULT_CONSTRUCTOR
+// Not empty, so the optimiser keeps it.
+__attribute__((constructor)) static void runAtLoad() { __asm__ volatile("" : : : "memory"); }
+#endif
+
+#if KESTRUNE_ELF_FAULT == FAULT_EXTRA_EXPORT
+EXPORTED int elfFixtureHelper(int x) { return x + 1; }
+#endif
+
+#if KESTRUNE_ELF_FAULT == FAULT_JNI_ONLOAD
+EXPORTED int JNI_OnLoad(void* vm, void* reserved) { return vm == reserved ? 0 : 0x00010006; }
+#endif
