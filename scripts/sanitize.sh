@@ -27,8 +27,10 @@ configure_and_build() {
 
 echo "=== AddressSanitizer + UndefinedBehaviorSanitizer: native tests"
 configure_and_build build-asan -- -DKESTRUNE_SANITIZE=ON
+# The ELF checks inspect how the shipped library is linked, which the
+# sanitizer runtimes change; they run in the plain host build.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir "$root/build-asan" --output-on-failure
+  ctest --test-dir "$root/build-asan" --output-on-failure -E '^elf_'
 
 echo "=== ThreadSanitizer: threads converting bitmaps"
 configure_and_build build-tsan bitmap_test -- -DKESTRUNE_TSAN=ON
