@@ -33,25 +33,13 @@ qemu_of() {
 }
 
 # --- Tools -------------------------------------------------------------------
-missing=()
+. "$root/scripts/packages.sh"
+packages=(googletest cmake make qemu-user)
 for target in "${targets[@]}"; do
   triple=$(triple_of "$target") || { echo "unknown target: $target (armel, armhf or arm64)" >&2; exit 2; }
-  command -v "$triple-g++" >/dev/null || missing+=("g++-$triple")
-  command -v "$(qemu_of "$target")" >/dev/null || missing+=(qemu-user)
+  packages+=("g++-$triple")
 done
-[[ -f /usr/src/googletest/googletest/CMakeLists.txt ]] || missing+=(googletest)
-if [[ ${#missing[@]} -gt 0 ]]; then
-  mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sort -u)
-  if [[ $(id -u) -eq 0 ]] && command -v apt-get >/dev/null; then
-    echo "Installing ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get -o DPkg::Lock::Timeout=600 update -qq
-    apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
-  else
-    echo "Missing tools; install them with: apt-get install ${missing[*]}" >&2
-    exit 1
-  fi
-fi
+ensure_packages "${packages[@]}"
 
 # --- Build and test ----------------------------------------------------------
 status=0

@@ -11,7 +11,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-${FUZZ_SECONDS:-60}}
 build=$root/build-fuzz
-jobs=${FUZZ_BUILD_JOBS:-2}
+. "$root/scripts/packages.sh"
+ensure_packages "${HOST_PACKAGES[@]}" clang libclang-rt-14-dev
+jobs=${FUZZ_BUILD_JOBS:-$(build_jobs)}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKESTRUNE_BUILD_FUZZERS=ON -DKESTRUNE_BUILD_TESTS=OFF >/dev/null

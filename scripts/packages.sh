@@ -15,10 +15,11 @@ ensure_packages() {
   fi
   echo "Installing ${missing[*]}"
   if [ -z "${KESTRUNE_APT_UPDATED:-}" ]; then
-    apt-get update -q >/dev/null || return 1
+    apt-get -o DPkg::Lock::Timeout=600 update -q >/dev/null || return 1
     export KESTRUNE_APT_UPDATED=1
   fi
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends \
+    "${missing[@]}" >/dev/null
 }
 
 # The packages a host build and its tests need.

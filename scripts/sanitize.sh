@@ -2,15 +2,17 @@
 # Checker runs, each in its own build folder:
 #   1. build-asan:     the native tests under AddressSanitizer + UBSan
 #   2. build-tsan:     the threaded entry-point test under ThreadSanitizer
-#   3. build-checkjni: the JVM tests (CTest label "java"), which run with
-#                      -Xcheck:jni; any JNI warning fails the run
+# (The JVM tests run with -Xcheck:jni in the plain host build, where any
+# JNI warning fails them.)
 #
-#   scripts/sanitize.sh            all three
+#   scripts/sanitize.sh            both
 #   SANITIZE_JOBS=6 scripts/sanitize.sh
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-jobs=${SANITIZE_JOBS:-2}
+. "$root/scripts/packages.sh"
+ensure_packages "${HOST_PACKAGES[@]}"
+jobs=${SANITIZE_JOBS:-$(build_jobs)}
 
 configure_and_build() {
   local folder=$1
@@ -27,35 +29,10 @@ configure_and_build() {
 
 echo "=== AddressSanitizer + UndefinedBehaviorSanitizer: native tests"
 configure_and_build build-asan -- -DKESTRUNE_SANITIZE=ON
-# The ELF checks inspect how the shipped library is linked, which the
-# sanitizer runtimes change; they run in the plain host build.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir "$root/build-asan" --output-on-failure -E '^elf_'
+  ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
 
 echo "=== ThreadSanitizer: threads converting bitmaps"
 configure_and_build build-tsan bitmap_test -- -DKESTRUNE_TSAN=ON
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   "$root/build-tsan/bin/bitmap_test" --gtest_filter='*Threads*'
-
-echo "=== -Xcheck:jni: JVM tests"
-configure_and_build build-checkjni
-if ! ctest --test-dir "$root/build-checkjni" -N -L java | grep -q 'Total Tests: [1-9]'; then
-  echo "no tests labelled java: -Xcheck:jni run skipped"
-  exit 0
-fi
-# The tests start the JVM with -Xcheck:jni and fail on its warnings
-# themselves; the output is scanned here as well, since local reference
-# overflows are reported in another form.
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-status=0
-ctest --test-dir "$root/build-checkjni" -L java -V >"$log" 2>&1 || status=$?
-if grep -E 'WARNING in native method|WARNING: JNI local refs|FATAL ERROR in native method' "$log"; then
-  echo "-Xcheck:jni reported the JNI misuse above" >&2
-  status=1
-fi
-if [ "$status" -ne 0 ]; then
-  tail -n 80 "$log"
-  exit "$status"
-fi
-grep -E 'tests passed|Total Test time' "$log"
