@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
 # Builds the library, the host stand-ins and the native tests for Android's
-# ARM ABIs with the Linux cross toolchains and runs the tests under qemu
-# user-mode emulation.
+# ARM and 32-bit x86 ABIs with the Linux cross toolchains and runs the tests
+# under qemu user-mode emulation.
 #
-# Usage: scripts/cross-test.sh [armel] [armhf] [arm64]   (default: all three)
+# Usage: scripts/cross-test.sh [armel] [armhf] [arm64] [x86]   (default: all)
 #   armel: ARMv5TE soft float (armeabi)  armhf: ARMv7-A NEON (armeabi-v7a)
-#   arm64: ARMv8-A (arm64-v8a)
+#   arm64: ARMv8-A (arm64-v8a)           x86: i686 SSSE3, SSE maths (x86)
 # Each target builds in build-<target>/. KESTRUNE_JOBS overrides the number
 # of parallel jobs (default: the cores, at most 6).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(armel armhf arm64)
+[[ ${#targets[@]} -gt 0 ]] || targets=(armel armhf arm64 x86)
 
 jobs=${KESTRUNE_JOBS:-$(nproc)}
 ((jobs > 6)) && jobs=6
@@ -22,12 +22,14 @@ triple_of() {
     armel) echo arm-linux-gnueabi ;;
     armhf) echo arm-linux-gnueabihf ;;
     arm64) echo aarch64-linux-gnu ;;
+    x86) echo i686-linux-gnu ;;
     *) return 1 ;;
   esac
 }
 qemu_of() {
   case "$1" in
     arm64) echo qemu-aarch64 ;;
+    x86) echo qemu-i386 ;;
     *) echo qemu-arm ;;
   esac
 }
@@ -36,7 +38,7 @@ qemu_of() {
 . "$root/scripts/packages.sh"
 packages=(googletest cmake make qemu-user)
 for target in "${targets[@]}"; do
-  triple=$(triple_of "$target") || { echo "unknown target: $target (armel, armhf or arm64)" >&2; exit 2; }
+  triple=$(triple_of "$target") || { echo "unknown target: $target (armel, armhf, arm64 or x86)" >&2; exit 2; }
   packages+=("g++-$triple")
 done
 ensure_packages "${packages[@]}"
