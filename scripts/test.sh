@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: formatting, the host build with its native,
-# ELF and JVM tests, the sanitizer runs, the ARM and x86 cross builds under qemu and
-# bounded fuzzing. Each stage runs even when an earlier one failed; the exit
+# ELF and JVM tests, the sanitizer runs, the ARM and x86 cross builds under
+# qemu and bounded fuzzing. Each stage runs even when an earlier one failed; the exit
 # status is non-zero when any failed.
 #   scripts/test.sh [stage...]     stages: format host sanitize cross fuzz
 set -uo pipefail

@@ -29,8 +29,11 @@ void dispatchedRow(uint32_t* pixels, size_t count) {
 const Kernel kKernels[] = {
     {"Integer", effectRowInteger, always},
 #if defined(__x86_64__) || defined(__i386__)
-    {"Sse2", effectRowSse2, cpuHasSse2},   {"Ssse3", effectRowSsse3, cpuHasSsse3},
-    {"Avx2", effectRowAvx2, cpuHasAvx2},   {"Avx512", effectRowAvx512, cpuHasAvx512Bw},
+    {"Sse2", effectRowSse2, cpuHasSse2},
+    {"Ssse3", effectRowSsse3, cpuHasSsse3},
+    {"Avx2", effectRowAvx2, cpuHasAvx2},
+    {"Avx512", effectRowAvx512, cpuHasAvx512Bw},
+    {"Avx512Vnni", effectRowAvx512Vnni, cpuHasAvx512Vnni},
 #endif
 #if defined(__ARM_NEON)
     {"Neon", effectRowNeon, always},
