@@ -18,10 +18,7 @@
 #include "effect_row.h"
 #include "fuzz_input.h"
 #include "guarded_memory.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include "cpu_x86.h"
-#endif
+#include "row_kernels.h"
 
 namespace {
 
@@ -45,32 +42,6 @@ FUZZ_UNTRACED size_t readWordLimit(FuzzInput* in) {
 }
 
 const uint32_t kCanary = 0xC3A55A3Cu;
-
-// A pass over count words in one call, run where the CPU has what it
-// needs.
-struct RowKernel {
-  const char* name;
-  void (*run)(uint32_t* pixels, size_t count);
-  bool (*available)();
-};
-
-bool always() { return true; }
-
-// Every row kernel the library has, each checked on the same raster.
-const RowKernel kRowKernels[] = {
-    {"effectRowScalar", effectRowScalar, always},
-    {"effectRowInteger", effectRowInteger, always},
-#if defined(__x86_64__) || defined(__i386__)
-    {"effectRowSse2", effectRowSse2, cpuHasSse2},
-    {"effectRowSsse3", effectRowSsse3, cpuHasSsse3},
-    {"effectRowAvx2", effectRowAvx2, cpuHasAvx2},
-    {"effectRowAvx512", effectRowAvx512, cpuHasAvx512Bw},
-    {"effectRowAvx512Vnni", effectRowAvx512Vnni, cpuHasAvx512Vnni},
-#endif
-#if defined(__ARM_NEON)
-    {"effectRowNeon", effectRowNeon, always},
-#endif
-};
 
 // Filled once: the feature checks ask the CPU each time.
 std::vector<const RowKernel*> availableKernels;
@@ -106,7 +77,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The region adds a page of its own: room for the gap after the raster.
   reserveGuardedRegion(&region, kMaxWords * 4);
   for (const RowKernel& kernel : kRowKernels) {
-    if (kernel.available()) {
+    if (kernel.runnable()) {
       availableKernels.push_back(&kernel);
     } else {
       fprintf(stderr, "%s: not supported by this CPU, skipped\n", kernel.name);
@@ -149,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (kernel == nullptr) {
       effectPixels(pixels, width, height);
     } else {
-      kernel->run(pixels, count);
+      kernel->row(pixels, count);
     }
     expectTransformed(pixels, count, pass);
     expectCanaries(firstPage, pixels, pass, "before");

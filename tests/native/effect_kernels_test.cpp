@@ -4,42 +4,27 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "cpu_x86.h"
 #include "effect.h"
 #include "effect_row.h"
+#include "row_kernels.h"
 
 namespace {
-
-struct Kernel {
-  const char* name;
-  void (*row)(uint32_t* pixels, size_t count);
-  bool (*runnable)();
-};
-
-bool always() { return true; }
 
 void dispatchedRow(uint32_t* pixels, size_t count) {
   effectPixels(pixels, static_cast<uint32_t>(count), count == 0 ? 0 : 1);
 }
 
-const Kernel kKernels[] = {
-    {"Integer", effectRowInteger, always},
-#if defined(__x86_64__) || defined(__i386__)
-    {"Sse2", effectRowSse2, cpuHasSse2},
-    {"Ssse3", effectRowSsse3, cpuHasSsse3},
-    {"Avx2", effectRowAvx2, cpuHasAvx2},
-    {"Avx512", effectRowAvx512, cpuHasAvx512Bw},
-    {"Avx512Vnni", effectRowAvx512Vnni, cpuHasAvx512Vnni},
-#endif
-#if defined(__ARM_NEON)
-    {"Neon", effectRowNeon, always},
-#endif
-    {"Dispatched", dispatchedRow, always},
-};
+// Every kernel, and effectPixels with its own choice of kernel.
+std::vector<RowKernel> kernelsUnderTest() {
+  std::vector<RowKernel> kernels(std::begin(kRowKernels), std::end(kRowKernels));
+  kernels.push_back(RowKernel{"Dispatched", dispatchedRow, alwaysRunnable});
+  return kernels;
+}
 
 const size_t kColourCount = size_t{1} << 24;
 
@@ -64,7 +49,7 @@ const AllColours& allColours() {
   return colours;
 }
 
-class EffectKernelTest : public ::testing::TestWithParam<Kernel> {
+class EffectKernelTest : public ::testing::TestWithParam<RowKernel> {
  protected:
   void SetUp() override {
     if (!GetParam().runnable()) GTEST_SKIP() << GetParam().name << " does not run on this CPU";
@@ -113,8 +98,8 @@ TEST_P(EffectKernelTest, EveryLengthAndOffsetRewritesOnlyTheRun) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, EffectKernelTest, ::testing::ValuesIn(kKernels),
-                         [](const ::testing::TestParamInfo<Kernel>& info) {
+INSTANTIATE_TEST_SUITE_P(Kernels, EffectKernelTest, ::testing::ValuesIn(kernelsUnderTest()),
+                         [](const ::testing::TestParamInfo<RowKernel>& info) {
                            return std::string(info.param.name);
                          });
 
