@@ -7,16 +7,17 @@
 
 #include "effect.h"
 
-// S = 16384 H + L, H = 6 b + 35 g + 18 r, L = 16174 b + 13171 g + 4000 r;
-// the weights are negated to produce 255 * 10^6 - S.
+// S = 2^14 H + L (effect_row.h): H from pmaddubsw on the pixel bytes, L
+// from pmaddwd; the weights are negated to produce 255 * 10^6 - S.
 __attribute__((target("avx2"))) static inline __m256i effectVectorAvx2(__m256i color) {
   const __m256i blueRed = _mm256_and_si256(color, _mm256_set1_epi32(0x00FF00FF));  // words b, r
   const __m256i greenAlpha = _mm256_srli_epi16(color, 8);                          // words g, a
-  const __m256i lowBR = _mm256_set1_epi32(static_cast<int32_t>((-4000u << 16) | (-16174 & 0xFFFF)));
-  const __m256i lowG = _mm256_set1_epi32(-13171 & 0xFFFF);
-  const __m256i highBytes = _mm256_set1_epi32(0x00122306);           // bytes b:6 g:35 r:18 a:0
-  const __m256i highWords = _mm256_maddubs_epi16(color, highBytes);  // words 6b+35g, 18r
-  const __m256i negHigh = _mm256_madd_epi16(highWords, _mm256_set1_epi16(-16384));
+  const __m256i lowBR = _mm256_set1_epi32(negatedWordPair(kLowWeightB, kLowWeightR));
+  const __m256i lowG = _mm256_set1_epi32(negatedWordPair(kLowWeightG, 0));
+  const __m256i highBytes =
+      _mm256_set1_epi32(pixelBytes(kHighWeightB, kHighWeightG, kHighWeightR, 0));  // bytes b:6 g:35 r:18 a:0
+  const __m256i highWords = _mm256_maddubs_epi16(color, highBytes);                // words 6b+35g, 18r
+  const __m256i negHigh = _mm256_madd_epi16(highWords, _mm256_set1_epi16(-(1 << kSplitShift)));
   const __m256i negLow =
       _mm256_add_epi32(_mm256_madd_epi16(blueRed, lowBR), _mm256_madd_epi16(greenAlpha, lowG));
   const __m256i remainder =

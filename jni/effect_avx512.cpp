@@ -22,16 +22,17 @@ __attribute__((target("avx512f,avx512bw"))) static inline __m512i spreadLevel(__
   return _mm512_mask_shuffle_epi8(_mm512_set1_epi32(-1), colourBytes, level, spread);
 }
 
-// S = 16384 H + L, H = 6 b + 35 g + 18 r, L = 16174 b + 13171 g + 4000 r;
-// the weights are negated to produce 255 * 10^6 - S.
+// S = 2^14 H + L (effect_row.h): H from pmaddubsw on the pixel bytes, L
+// from pmaddwd; the weights are negated to produce 255 * 10^6 - S.
 __attribute__((target("avx512f,avx512bw"))) static inline __m512i effectVectorAvx512(__m512i color) {
   const __m512i blueRed = _mm512_and_si512(color, _mm512_set1_epi32(0x00FF00FF));  // words b, r
   const __m512i greenAlpha = _mm512_srli_epi16(color, 8);                          // words g, a
-  const __m512i lowBR = _mm512_set1_epi32(static_cast<int32_t>((-4000u << 16) | (-16174 & 0xFFFF)));
-  const __m512i lowG = _mm512_set1_epi32(-13171 & 0xFFFF);
-  const __m512i highBytes = _mm512_set1_epi32(0x00122306);           // bytes b:6 g:35 r:18 a:0
-  const __m512i highWords = _mm512_maddubs_epi16(color, highBytes);  // words 6b+35g, 18r
-  const __m512i negHigh = _mm512_madd_epi16(highWords, _mm512_set1_epi16(-16384));
+  const __m512i lowBR = _mm512_set1_epi32(negatedWordPair(kLowWeightB, kLowWeightR));
+  const __m512i lowG = _mm512_set1_epi32(negatedWordPair(kLowWeightG, 0));
+  const __m512i highBytes =
+      _mm512_set1_epi32(pixelBytes(kHighWeightB, kHighWeightG, kHighWeightR, 0));  // bytes b:6 g:35 r:18 a:0
+  const __m512i highWords = _mm512_maddubs_epi16(color, highBytes);                // words 6b+35g, 18r
+  const __m512i negHigh = _mm512_madd_epi16(highWords, _mm512_set1_epi16(-(1 << kSplitShift)));
   const __m512i negLow =
       _mm512_add_epi32(_mm512_madd_epi16(blueRed, lowBR), _mm512_madd_epi16(greenAlpha, lowG));
   const __m512i remainder =

@@ -26,6 +26,32 @@ static const int32_t kWeightBMicro = 114478;
 static const int32_t kRoundedDownRemainder = 108000000;
 static const uint32_t kRoundedDownColor = 0xF05CBA;
 
+// The split of S that the x86 kernels form with pmaddwd and pmaddubsw:
+// S = 2^14 H + L, so every weight fits a signed 16-bit lane and every
+// high weight a signed byte.
+static const int kSplitShift = 14;
+static const int32_t kHighWeightR = 18;
+static const int32_t kHighWeightG = 35;
+static const int32_t kHighWeightB = 6;
+static const int32_t kLowWeightR = 4000;
+static const int32_t kLowWeightG = 13171;
+static const int32_t kLowWeightB = 16174;
+static_assert((kHighWeightR << kSplitShift) + kLowWeightR == kWeightRMicro, "split of the r weight");
+static_assert((kHighWeightG << kSplitShift) + kLowWeightG == kWeightGMicro, "split of the g weight");
+static_assert((kHighWeightB << kSplitShift) + kLowWeightB == kWeightBMicro, "split of the b weight");
+
+// A 32-bit lane of two negated 16-bit multipliers, low half first: pmaddwd
+// with it gives -(low x0 + high x1), building 255 * 10^6 - S directly.
+static constexpr int32_t negatedWordPair(int32_t low, int32_t high) {
+  return static_cast<int32_t>((static_cast<uint32_t>(-high) << 16) | (static_cast<uint32_t>(-low) & 0xFFFFu));
+}
+
+// A 32-bit lane of byte multipliers for the pixel bytes b, g, r, a.
+static constexpr int32_t pixelBytes(int32_t b, int32_t g, int32_t r, int32_t a) {
+  return static_cast<int32_t>((static_cast<uint32_t>(a) << 24) | (static_cast<uint32_t>(r) << 16) |
+                              (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b));
+}
+
 // Division by 10^6 in two exact stages: (T >> 6) < 2^22 fits a float
 // exactly, and floor((T >> 6) / 15625) == floor(T / 10^6).
 static const int kLevelShift = 6;

@@ -7,20 +7,19 @@
 
 #include "effect.h"
 
-// S split as S = 16384 H + L with H = 6 b + 35 g + 18 r and
-// L = 16174 b + 13171 g + 4000 r, so every weight fits a signed 16-bit
-// lane of pmaddwd. The weights are negated to produce 255 * 10^6 - S.
+// S = 2^14 H + L (effect_row.h), both halves from pmaddwd; the weights are
+// negated to produce 255 * 10^6 - S.
 __attribute__((target("sse2"))) static inline __m128i effectVectorSse2(__m128i color) {
   const __m128i blueRed = _mm_and_si128(color, _mm_set1_epi32(0x00FF00FF));  // words b, r
   const __m128i greenAlpha = _mm_srli_epi16(color, 8);                       // words g, a
-  const __m128i lowBR = _mm_set1_epi32(static_cast<int32_t>((-4000u << 16) | (-16174 & 0xFFFF)));
-  const __m128i lowG = _mm_set1_epi32(-13171 & 0xFFFF);
-  const __m128i highBR = _mm_set1_epi32(static_cast<int32_t>((-18u << 16) | (-6 & 0xFFFF)));
-  const __m128i highG = _mm_set1_epi32(-35 & 0xFFFF);
+  const __m128i lowBR = _mm_set1_epi32(negatedWordPair(kLowWeightB, kLowWeightR));
+  const __m128i lowG = _mm_set1_epi32(negatedWordPair(kLowWeightG, 0));
+  const __m128i highBR = _mm_set1_epi32(negatedWordPair(kHighWeightB, kHighWeightR));
+  const __m128i highG = _mm_set1_epi32(negatedWordPair(kHighWeightG, 0));
   const __m128i negLow = _mm_add_epi32(_mm_madd_epi16(blueRed, lowBR), _mm_madd_epi16(greenAlpha, lowG));
   const __m128i negHigh = _mm_add_epi32(_mm_madd_epi16(blueRed, highBR), _mm_madd_epi16(greenAlpha, highG));
   const __m128i remainder =
-      _mm_add_epi32(_mm_add_epi32(_mm_set1_epi32(kLevelBase), negLow), _mm_slli_epi32(negHigh, 14));
+      _mm_add_epi32(_mm_add_epi32(_mm_set1_epi32(kLevelBase), negLow), _mm_slli_epi32(negHigh, kSplitShift));
   // The one colour the double steps round down: one unit less of T >> 6.
   const __m128i roundedDown = _mm_cmpeq_epi32(remainder, _mm_set1_epi32(kRoundedDownRemainder));
   const __m128i units = _mm_add_epi32(_mm_srai_epi32(remainder, kLevelShift), roundedDown);

@@ -9,16 +9,17 @@
 
 #include "effect.h"
 
-// S = 16384 H + L, H = 6 b + 35 g + 18 r, L = 16174 b + 13171 g + 4000 r;
-// the weights are negated to produce 255 * 10^6 - S.
+// S = 2^14 H + L (effect_row.h): H from pmaddubsw on the pixel bytes, L
+// from pmaddwd; the weights are negated to produce 255 * 10^6 - S.
 __attribute__((target("ssse3"))) static inline __m128i effectVectorSsse3(__m128i color) {
   const __m128i blueRed = _mm_and_si128(color, _mm_set1_epi32(0x00FF00FF));  // words b, r
   const __m128i greenAlpha = _mm_srli_epi16(color, 8);                       // words g, a
-  const __m128i lowBR = _mm_set1_epi32(static_cast<int32_t>((-4000u << 16) | (-16174 & 0xFFFF)));
-  const __m128i lowG = _mm_set1_epi32(-13171 & 0xFFFF);
-  const __m128i highBytes = _mm_set1_epi32(0x00122306);           // bytes b:6 g:35 r:18 a:0
-  const __m128i highWords = _mm_maddubs_epi16(color, highBytes);  // words 6b+35g, 18r
-  const __m128i negHigh = _mm_madd_epi16(highWords, _mm_set1_epi16(-16384));
+  const __m128i lowBR = _mm_set1_epi32(negatedWordPair(kLowWeightB, kLowWeightR));
+  const __m128i lowG = _mm_set1_epi32(negatedWordPair(kLowWeightG, 0));
+  const __m128i highBytes =
+      _mm_set1_epi32(pixelBytes(kHighWeightB, kHighWeightG, kHighWeightR, 0));  // bytes b:6 g:35 r:18 a:0
+  const __m128i highWords = _mm_maddubs_epi16(color, highBytes);                // words 6b+35g, 18r
+  const __m128i negHigh = _mm_madd_epi16(highWords, _mm_set1_epi16(-(1 << kSplitShift)));
   const __m128i negLow = _mm_add_epi32(_mm_madd_epi16(blueRed, lowBR), _mm_madd_epi16(greenAlpha, lowG));
   const __m128i remainder = _mm_add_epi32(_mm_add_epi32(_mm_set1_epi32(kLevelBase), negLow), negHigh);
   // The one colour the double steps round down: one unit less of T >> 6.
