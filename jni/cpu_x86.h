@@ -34,8 +34,7 @@ static inline CpuLeaf7 cpuLeaf7() {
   return CpuLeaf7{ebx, ecx};
 }
 
-// The register state the OS saves on context switch (XCR0). Only valid
-// when leaf 1 reports OSXSAVE.
+// The register state the OS saves on context switch (XCR0).
 static inline uint64_t cpuSavedState() {
   uint32_t lo = 0, hi = 0;
   __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
@@ -51,6 +50,13 @@ static const uint32_t kCpuid7Avx512Bw = 1u << 30;
 static const uint32_t kCpuid7EcxAvx512Vnni = 1u << 11;
 static const uint64_t kStateSseAvx = 0x6;   // XMM and YMM upper halves
 static const uint64_t kStateAvx512 = 0xE6;  // plus opmask and all ZMM state
+
+// XCR0 when leaf 1 reports AVX and OSXSAVE, else 0: without OSXSAVE
+// xgetbv itself faults.
+static inline uint64_t cpuAvxSavedState(uint32_t leaf1Ecx) {
+  if ((leaf1Ecx & (kCpuid1Osxsave | kCpuid1Avx)) != (kCpuid1Osxsave | kCpuid1Avx)) return 0;
+  return cpuSavedState();
+}
 
 static inline bool cpuHasSse2() {
 #if defined(__SSE2__)
@@ -74,9 +80,7 @@ static inline bool cpuHasAvx2() {
 #if defined(__AVX2__)
   return true;
 #else
-  const uint32_t ecx = cpuLeaf1Ecx();
-  if ((ecx & (kCpuid1Osxsave | kCpuid1Avx)) != (kCpuid1Osxsave | kCpuid1Avx)) return false;
-  if ((cpuSavedState() & kStateSseAvx) != kStateSseAvx) return false;
+  if ((cpuAvxSavedState(cpuLeaf1Ecx()) & kStateSseAvx) != kStateSseAvx) return false;
   return (cpuLeaf7().ebx & kCpuid7Avx2) != 0;
 #endif
 }
@@ -86,9 +90,7 @@ static inline bool cpuHasAvx512Bw() {
 #if defined(__AVX512F__) && defined(__AVX512BW__)
   return true;
 #else
-  const uint32_t ecx = cpuLeaf1Ecx();
-  if ((ecx & (kCpuid1Osxsave | kCpuid1Avx)) != (kCpuid1Osxsave | kCpuid1Avx)) return false;
-  if ((cpuSavedState() & kStateAvx512) != kStateAvx512) return false;
+  if ((cpuAvxSavedState(cpuLeaf1Ecx()) & kStateAvx512) != kStateAvx512) return false;
   const uint32_t wanted = kCpuid7Avx512F | kCpuid7Avx512Bw;
   return (cpuLeaf7().ebx & wanted) == wanted;
 #endif
@@ -107,8 +109,7 @@ static inline CpuX86Level cpuX86Level() {
   const uint32_t ecx = cpuLeaf1Ecx();
   const bool ssse3 = (ecx & kCpuid1Ssse3) != 0;
   const CpuX86Level fallback = ssse3 ? kCpuX86Ssse3 : kCpuX86Baseline;
-  if ((ecx & (kCpuid1Osxsave | kCpuid1Avx)) != (kCpuid1Osxsave | kCpuid1Avx)) return fallback;
-  const uint64_t state = cpuSavedState();
+  const uint64_t state = cpuAvxSavedState(ecx);
   if ((state & kStateSseAvx) != kStateSseAvx) return fallback;
   const CpuLeaf7 leaf7 = cpuLeaf7();
   const uint32_t avx512 = kCpuid7Avx512F | kCpuid7Avx512Bw;
