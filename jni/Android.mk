@@ -44,7 +44,17 @@ LOCAL_MODULE := kestrune
 LOCAL_SRC_FILES := bitmap.cpp effect.cpp effect_integer.cpp effect_sse2.cpp effect_ssse3.cpp \
                    effect_avx2.cpp effect_avx512.cpp effect_neon.cpp
 
-LOCAL_CFLAGS := -DKESTRUNE_JNI_PREFIX=$(KESTRUNE_JNI_PREFIX) -Wall -Wextra -Werror
+LOCAL_CFLAGS := -DKESTRUNE_JNI_PREFIX=$(KESTRUNE_JNI_PREFIX) -Wall -Wextra
+# Warnings fail this project's own builds (its scripts pass
+# KESTRUNE_WERROR=true) but not an app's: a newer NDK's compiler must not
+# stop the app's build with a warning it adds.
+KESTRUNE_WERROR ?= false
+ifneq ($(filter-out true false ON OFF 1 0,$(KESTRUNE_WERROR)),)
+  $(error KESTRUNE_WERROR='$(KESTRUNE_WERROR)' must be true or false)
+endif
+ifneq ($(filter true ON 1,$(KESTRUNE_WERROR)),)
+  LOCAL_CFLAGS += -Werror
+endif
 # The effect is specified in double precision, one rounding per operation:
 # no fused multiply-add, no fast-math, no x87 excess precision.
 LOCAL_CFLAGS += -ffp-contract=off -fno-fast-math
@@ -56,7 +66,10 @@ endif
 LOCAL_CPPFLAGS := -std=c++17 -fvisibility=hidden -fvisibility-inlines-hidden -fno-exceptions -fno-rtti
 
 LOCAL_LDLIBS := -ljnigraphics -llog
+# ndk-build links C++ modules with the app's APP_STL; --as-needed keeps a
+# libc++_shared.so that nothing here uses out of NEEDED.
 LOCAL_LDFLAGS := \
+  -Wl,--as-needed \
   -Wl,--no-undefined \
   -Wl,--version-script=$(LOCAL_PATH)/kestrune.map \
   -Wl,--build-id \
@@ -67,6 +80,8 @@ LOCAL_LDFLAGS := \
 # crtbegin_so's unload hook (__cxa_finalize on __dso_handle); with no static
 # objects and no atexit nothing needs it.
 LOCAL_LDFLAGS += -nostartfiles
+# An edited version script relinks the library.
+LOCAL_ADDITIONAL_DEPENDENCIES := $(LOCAL_PATH)/kestrune.map
 # Devices with 16 KiB pages need LOAD segments aligned to 16 KiB.
 ifneq ($(filter arm64-v8a x86_64,$(TARGET_ARCH_ABI)),)
   LOCAL_LDFLAGS += -Wl,-z,max-page-size=16384
