@@ -10,9 +10,9 @@
 #
 # armeabi at API level 8 is built by this project's own Android toolchain
 # instead: scripts/dist.sh writes dist/jniLibs/armeabi/libkestrune.so.
-# This file records the set; with an old NDK,
+# This file records the set; an old NDK given it
 #   ndk-build NDK_APPLICATION_MK=jni/Application-android-8.mk
-# stops at -std=c++17.
+# cannot compile the sources as they are built (-std=c++17).
 APP_PLATFORM := android-8
 APP_ABI := armeabi armeabi-v7a
 APP_STL := none
