@@ -84,7 +84,7 @@ case "$target" in
       i?86) machine=3 bits=32 ;;
       arm*) machine=40 bits=32 ;;
       riscv64) machine=243 bits=64 ;;
-      *) machine= bits= ;;
+      *) machine='' bits='' ;;
     esac
     ;;
   *) echo "unknown target kind: $target" >&2; exit 2 ;;
@@ -394,8 +394,9 @@ if [[ -n "$arm_profile" ]]; then
   # The header flag (EF_ARM_ABI_FLOAT_HARD) and the build attribute both say so.
   if [[ -n "$soft_float_calls" ]]; then
     hard=
-    ((e_flags & 0x400)) && hard+="e_flags $(printf '0x%x' "$e_flags") "
-    hard+=$(grep -E '^ *Tag_ABI_VFP_args: *VFP registers' <<<"$attributes" | sed 's/^ *//' || true)
+    ((e_flags & 0x400)) && hard="e_flags $(printf '0x%x' "$e_flags")"
+    vfp_args=$(grep -E '^ *Tag_ABI_VFP_args: *VFP registers' <<<"$attributes" | sed 's/^ *//' || true)
+    [[ -n "$vfp_args" ]] && hard+="${hard:+, }$vfp_args"
     if [[ -n "$hard" ]]; then
       fail "hard-float calling convention ($hard); $target passes floating-point arguments in core registers"
     else
