@@ -22,8 +22,9 @@ ensure_packages() {
     "${missing[@]}" >/dev/null
 }
 
-# The packages a host build and its tests need.
-HOST_PACKAGES=(cmake make g++ libgtest-dev googletest openjdk-17-jdk-headless)
+# The packages a host build and its tests need (clang and lld build the
+# Android ELF fixtures).
+HOST_PACKAGES=(cmake make g++ libgtest-dev googletest openjdk-17-jdk-headless clang lld)
 
 # Parallel jobs: every core, but leave room on a small machine.
 build_jobs() {

@@ -9,7 +9,8 @@
 #     --library-dir   the folder holding libkestrune.so
 #     --prefix        the package prefix the library was built for
 #     --platform-dir  a folder with the host libjnigraphics.so and liblog.so,
-#                     when the library does not find them by itself
+#                     when they are not beside the library (a CMake host
+#                     build puts them there)
 # javac and java come from JAVA_HOME, else from PATH. Exits non-zero, with
 # the reason, when the library does not load, the method does not bind,
 # a pixel is wrong or the JVM reports a JNI warning.
@@ -57,7 +58,9 @@ JAVA
   "$root/host/java/android/graphics/Bitmap.java" "$source_dir/KestruneActivity.java" "$here/BindingCheck.java"
 
 status=0
-output=$(LD_LIBRARY_PATH=${platform_path}${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH} \
+# The library has no RUNPATH: its NEEDED libraries are found on this path.
+search_path=$library_dir${platform_path:+:$platform_path}
+output=$(LD_LIBRARY_PATH=$search_path${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH} \
   "${java_bin}java" -Xcheck:jni -Djava.library.path="$library_dir" -cp "$work/classes" \
   BindingCheck "$package.KestruneActivity" 2>&1) || status=$?
 printf '%s\n' "$output"
