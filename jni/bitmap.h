@@ -6,8 +6,9 @@
 
 #include <jni.h>
 
-// The app's reverse-domain package prefix with dots written as underscores
-// (for example com_example); the build sets it.
+// The app's reverse-domain package prefix as the JNI short name spells it:
+// dots as "_", underscores as "_1" (com.my_co2 is com_my_1co2); the build
+// sets it.
 #ifndef KESTRUNE_JNI_PREFIX
 #error "KESTRUNE_JNI_PREFIX must name the app's package prefix, e.g. com_example"
 #endif

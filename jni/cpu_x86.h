@@ -1,6 +1,7 @@
 // Stateless x86 feature checks: each call asks the CPU (cpuid) and the OS
 // (xgetbv) again, so the library keeps no cached flags and runs nothing at
-// load. Features the compiler may already assume are answered statically.
+// load. What the registers mean is decided by one pure function,
+// cpuX86Decode, which the tests feed with the registers of known CPUs.
 #ifndef KESTRUNE_CPU_X86_H
 #define KESTRUNE_CPU_X86_H
 
@@ -8,6 +9,42 @@
 
 #include <cpuid.h>
 #include <stdint.h>
+
+static const uint32_t kCpuid1Ssse3 = 1u << 9;
+static const uint32_t kCpuid1Osxsave = 1u << 27;
+static const uint32_t kCpuid1Avx = 1u << 28;
+static const uint32_t kCpuid7Avx2 = 1u << 5;
+static const uint32_t kCpuid7Avx512F = 1u << 16;
+static const uint32_t kCpuid7Avx512Bw = 1u << 30;
+static const uint32_t kCpuid7EcxAvx512Vnni = 1u << 11;
+static const uint64_t kStateSseAvx = 0x6;   // XMM and YMM upper halves
+static const uint64_t kStateAvx512 = 0xE6;  // plus opmask and all ZMM state
+
+// The kernel families a CPU and its OS run, beyond SSE2.
+struct CpuX86Features {
+  bool ssse3;
+  bool avx2;
+  bool avx512bw;    // AVX-512 F and BW
+  bool avx512vnni;  // AVX-512 F, BW and VNNI
+};
+
+// Decodes leaf 1 ECX, XCR0 and leaf 7 (subleaf 0) EBX and ECX. XCR0 counts
+// only when leaf 1 reports OSXSAVE (without it xgetbv faults) and AVX. The
+// AVX-512 families also need AVX2: code compiled for AVX-512 may use it.
+static inline CpuX86Features cpuX86Decode(uint32_t leaf1Ecx, uint64_t xcr0, uint32_t leaf7Ebx,
+                                          uint32_t leaf7Ecx) {
+  const uint32_t osAvx = kCpuid1Osxsave | kCpuid1Avx;
+  const bool avxState = (leaf1Ecx & osAvx) == osAvx && (xcr0 & kStateSseAvx) == kStateSseAvx;
+  const bool zmmState = avxState && (xcr0 & kStateAvx512) == kStateAvx512;
+  const uint32_t avx512 = kCpuid7Avx512F | kCpuid7Avx512Bw;
+
+  CpuX86Features features;
+  features.ssse3 = (leaf1Ecx & kCpuid1Ssse3) != 0;
+  features.avx2 = avxState && (leaf7Ebx & kCpuid7Avx2) != 0;
+  features.avx512bw = features.avx2 && zmmState && (leaf7Ebx & avx512) == avx512;
+  features.avx512vnni = features.avx512bw && (leaf7Ecx & kCpuid7EcxAvx512Vnni) != 0;
+  return features;
+}
 
 static inline uint32_t cpuLeaf1Ecx() {
   unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
@@ -41,21 +78,16 @@ static inline uint64_t cpuSavedState() {
   return (static_cast<uint64_t>(hi) << 32) | lo;
 }
 
-static const uint32_t kCpuid1Ssse3 = 1u << 9;
-static const uint32_t kCpuid1Osxsave = 1u << 27;
-static const uint32_t kCpuid1Avx = 1u << 28;
-static const uint32_t kCpuid7Avx2 = 1u << 5;
-static const uint32_t kCpuid7Avx512F = 1u << 16;
-static const uint32_t kCpuid7Avx512Bw = 1u << 30;
-static const uint32_t kCpuid7EcxAvx512Vnni = 1u << 11;
-static const uint64_t kStateSseAvx = 0x6;   // XMM and YMM upper halves
-static const uint64_t kStateAvx512 = 0xE6;  // plus opmask and all ZMM state
-
-// XCR0 when leaf 1 reports AVX and OSXSAVE, else 0: without OSXSAVE
-// xgetbv itself faults.
-static inline uint64_t cpuAvxSavedState(uint32_t leaf1Ecx) {
-  if ((leaf1Ecx & (kCpuid1Osxsave | kCpuid1Avx)) != (kCpuid1Osxsave | kCpuid1Avx)) return 0;
-  return cpuSavedState();
+// This CPU's features from one leaf-1 query, xgetbv when it may be run,
+// and leaf 7 only once the OS saves the AVX state: every family that
+// leaf 7 reports needs it, and each cpuid may trap to a hypervisor.
+static inline CpuX86Features cpuX86Features() {
+  const uint32_t leaf1Ecx = cpuLeaf1Ecx();
+  const uint32_t osAvx = kCpuid1Osxsave | kCpuid1Avx;
+  const uint64_t xcr0 = (leaf1Ecx & osAvx) == osAvx ? cpuSavedState() : 0;
+  CpuLeaf7 leaf7 = {0, 0};
+  if ((xcr0 & kStateSseAvx) == kStateSseAvx) leaf7 = cpuLeaf7();
+  return cpuX86Decode(leaf1Ecx, xcr0, leaf7.ebx, leaf7.ecx);
 }
 
 static inline bool cpuHasSse2() {
@@ -68,57 +100,24 @@ static inline bool cpuHasSse2() {
 #endif
 }
 
-static inline bool cpuHasSsse3() {
-#if defined(__SSSE3__)
-  return true;
-#else
-  return (cpuLeaf1Ecx() & kCpuid1Ssse3) != 0;
-#endif
-}
+static inline bool cpuHasSsse3() { return cpuX86Features().ssse3; }
+static inline bool cpuHasAvx2() { return cpuX86Features().avx2; }
+static inline bool cpuHasAvx512Bw() { return cpuX86Features().avx512bw; }
+static inline bool cpuHasAvx512Vnni() { return cpuX86Features().avx512vnni; }
 
-static inline bool cpuHasAvx2() {
-#if defined(__AVX2__)
-  return true;
-#else
-  if ((cpuAvxSavedState(cpuLeaf1Ecx()) & kStateSseAvx) != kStateSseAvx) return false;
-  return (cpuLeaf7().ebx & kCpuid7Avx2) != 0;
-#endif
-}
-
-// AVX-512 F and BW with the OS saving the ZMM state.
-static inline bool cpuHasAvx512Bw() {
-#if defined(__AVX512F__) && defined(__AVX512BW__)
-  return true;
-#else
-  if ((cpuAvxSavedState(cpuLeaf1Ecx()) & kStateAvx512) != kStateAvx512) return false;
-  const uint32_t wanted = kCpuid7Avx512F | kCpuid7Avx512Bw;
-  return (cpuLeaf7().ebx & wanted) == wanted;
-#endif
-}
-
-static inline bool cpuHasAvx512Vnni() {
-  return cpuHasAvx512Bw() && (cpuLeaf7().ecx & kCpuid7EcxAvx512Vnni) != 0;
-}
-
-// The widest x86 kernel family this CPU and OS run, from one leaf-1 and at
-// most one leaf-7 query: cpuid can trap to a hypervisor and cost
-// microseconds, so the dispatcher asks each leaf once per call.
+// The widest x86 kernel family of a feature set.
 enum CpuX86Level { kCpuX86Baseline, kCpuX86Ssse3, kCpuX86Avx2, kCpuX86Avx512Bw, kCpuX86Avx512Vnni };
 
-static inline CpuX86Level cpuX86Level() {
-  const uint32_t ecx = cpuLeaf1Ecx();
-  const bool ssse3 = (ecx & kCpuid1Ssse3) != 0;
-  const CpuX86Level fallback = ssse3 ? kCpuX86Ssse3 : kCpuX86Baseline;
-  const uint64_t state = cpuAvxSavedState(ecx);
-  if ((state & kStateSseAvx) != kStateSseAvx) return fallback;
-  const CpuLeaf7 leaf7 = cpuLeaf7();
-  const uint32_t avx512 = kCpuid7Avx512F | kCpuid7Avx512Bw;
-  if ((state & kStateAvx512) == kStateAvx512 && (leaf7.ebx & avx512) == avx512) {
-    return (leaf7.ecx & kCpuid7EcxAvx512Vnni) != 0 ? kCpuX86Avx512Vnni : kCpuX86Avx512Bw;
-  }
-  if ((leaf7.ebx & kCpuid7Avx2) != 0) return kCpuX86Avx2;
-  return fallback;
+static inline CpuX86Level cpuX86LevelOf(CpuX86Features features) {
+  if (features.avx512vnni) return kCpuX86Avx512Vnni;
+  if (features.avx512bw) return kCpuX86Avx512Bw;
+  if (features.avx2) return kCpuX86Avx2;
+  if (features.ssse3) return kCpuX86Ssse3;
+  return kCpuX86Baseline;
 }
+
+// The dispatcher's question, asked of the CPU once per call.
+static inline CpuX86Level cpuX86Level() { return cpuX86LevelOf(cpuX86Features()); }
 
 #endif
 #endif

@@ -9,7 +9,7 @@ build="$root/build-bench"
 . "$root/scripts/packages.sh"
 ensure_packages "${HOST_PACKAGES[@]}" libbenchmark-dev libyuv-dev libopencv-dev python3
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_BUILD_BENCH=ON -DKESTRUNE_BUILD_TESTS=OFF >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_WERROR=ON -DKESTRUNE_BUILD_BENCH=ON -DKESTRUNE_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --target effect_bench kestrune_jni_bench -j "${JOBS:-6}" >/dev/null
 
 json="$build/effect_bench.json"

@@ -50,7 +50,7 @@ for target in "${targets[@]}"; do
   build="$root/build-$target"
   started=$SECONDS
   echo "=== $target: configure, build (-j$jobs), test in $build"
-  if cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
+  if cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_WERROR=ON \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$(triple_of "$target").cmake" >/dev/null &&
     cmake --build "$build" -j"$jobs" &&
     ctest --test-dir "$build" --output-on-failure -j"$jobs"; then

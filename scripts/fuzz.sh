@@ -15,7 +15,7 @@ build=$root/build-fuzz
 ensure_packages "${HOST_PACKAGES[@]}" clang libclang-rt-14-dev
 jobs=${FUZZ_BUILD_JOBS:-$(build_jobs)}
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_WERROR=ON \
   -DKESTRUNE_BUILD_FUZZERS=ON -DKESTRUNE_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --parallel "$jobs" --target fuzz_entry_point fuzz_transform
 

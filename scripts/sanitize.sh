@@ -23,7 +23,7 @@ configure_and_build() {
     shift
   done
   [ "$#" -gt 0 ] && shift
-  cmake -S "$root" -B "$root/$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake -S "$root" -B "$root/$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_WERROR=ON "$@" >/dev/null
   cmake --build "$root/$folder" --parallel "$jobs" "${targets[@]}"
 }
 

@@ -17,8 +17,9 @@ stage_format() {
 }
 
 stage_host() {
-  ensure_packages "${HOST_PACKAGES[@]}" || return 1
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null &&
+  # kotlinc compiles the README's Kotlin code in the JVM tests.
+  ensure_packages "${HOST_PACKAGES[@]}" kotlin || return 1
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_WERROR=ON >/dev/null &&
     cmake --build build -j "$(build_jobs)" &&
     (cd build && ctest --output-on-failure -j "$(build_jobs)")
 }

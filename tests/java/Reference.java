@@ -40,14 +40,16 @@ final class Reference {
     return words;
   }
 
-  /** An ARGB_8888 bitmap of random colours; every fourth pixel gets a random alpha, the rest are opaque. */
+  /** A mutable ARGB_8888 bitmap of random colours; every fourth pixel gets a random alpha, the rest are opaque. */
   static Bitmap randomBitmap(Random random, int width, int height) {
     int[] colors = new int[width * height];
     for (int i = 0; i < colors.length; i++) {
       int alpha = i % 4 == 3 ? random.nextInt(256) : 0xFF;
       colors[i] = alpha << 24 | (random.nextInt() & 0xFFFFFF);
     }
-    return Bitmap.createBitmap(colors, width, height, Bitmap.Config.ARGB_8888);
+    Bitmap bitmap = Bitmap.createBitmap(width, height, Bitmap.Config.ARGB_8888);
+    bitmap.setPixels(colors, 0, width, 0, 0, width, height);
+    return bitmap;
   }
 
   /**

@@ -182,6 +182,13 @@ const FailureCase kFailures[] = {
      0,
      {PlatformCall::GetInfo},
      "AndroidBitmap format is not RGBA_8888 ! format=0"},
+    {"negative format",
+     0,
+     0,
+     -1,
+     0,
+     {PlatformCall::GetInfo},
+     "AndroidBitmap format is not RGBA_8888 ! format=-1"},
     {"stride shorter than a row",
      0,
      0,
@@ -196,6 +203,13 @@ const FailureCase kFailures[] = {
      22,
      {PlatformCall::GetInfo},
      "AndroidBitmap stride is invalid ! stride=22"},
+    {"stride of 2^31 bytes or more, not whole pixels",
+     0,
+     0,
+     ANDROID_BITMAP_FORMAT_RGBA_8888,
+     0x80000002u,
+     {PlatformCall::GetInfo},
+     "AndroidBitmap stride is invalid ! stride=2147483650"},
 };
 
 TEST_F(EntryPoint, EachFailureLogsOneLineAndLeavesTheBitmap) {

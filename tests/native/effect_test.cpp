@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <stdint.h>
+#include <sys/mman.h>
 
+#include <map>
 #include <vector>
 
 namespace {
@@ -92,6 +94,45 @@ TEST(EffectPixels, ConvertsEachWordInPlaceAndLeavesTheTail) {
   for (uint32_t i = width * height; i < buffer.size(); ++i) {
     EXPECT_EQ(buffer[i], kSentinel) << "tail word " << i;
   }
+}
+
+// Rows as far apart as the largest stride a bitmap can report (2^32 - 4
+// bytes): the last of six rows starts more than 2^32 words in, where a row
+// offset computed in 32 bits would wrap into row 0's padding. The rows lie
+// in a sparse reservation; only the pages written here get memory.
+TEST(EffectPixelsStrided, RowsMoreThan2To32WordsInAreConvertedWhereTheyLie) {
+  if (sizeof(void*) < 8) GTEST_SKIP() << "needs a 64-bit address space";
+  const size_t strideWords = 0xFFFFFFFCu / 4;
+  const uint32_t width = 9, height = 6;
+  const uint64_t wrap = uint64_t{1} << 32;
+  ASSERT_GT((height - 1) * static_cast<uint64_t>(strideWords), wrap);
+  const size_t bytes = strideWords * height * sizeof(uint32_t);
+  void* reservation =
+      mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (reservation == MAP_FAILED)
+    GTEST_SKIP() << "cannot reserve " << (bytes >> 30) << " GiB of address space";
+  uint32_t* words = static_cast<uint32_t*>(reservation);
+
+  // Every pixel, the words around each row, and where each row past 2^32
+  // words would land if its offset wrapped.
+  std::map<size_t, uint32_t> watched;
+  const auto watch = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) watched[i] = static_cast<uint32_t>(i) * 0x9E3779B1u + 1;
+  };
+  for (uint32_t y = 0; y < height; ++y) {
+    const size_t start = y * strideWords;
+    watch(y == 0 ? 0 : start - 4, start + width + 4);
+    if (start >= wrap) watch(start % wrap - 4, start % wrap + width + 4);
+  }
+  for (const auto& word : watched) words[word.first] = word.second;
+
+  effectPixelsStrided(words, width, height, strideWords);
+
+  for (const auto& word : watched) {
+    const bool isPixel = word.first % strideWords < width;
+    ASSERT_EQ(words[word.first], isPixel ? effectPixel(word.second) : word.second) << "word " << word.first;
+  }
+  munmap(reservation, bytes);
 }
 
 }  // namespace

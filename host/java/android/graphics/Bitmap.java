@@ -11,6 +11,10 @@ import java.nio.ByteOrder;
  * premultiplied by alpha; RGB_565 is one little-endian 16-bit word per pixel;
  * ALPHA_8 is one byte per pixel. Rows are packed (stride = bytes per pixel x
  * width). The host libjnigraphics reads the fields below directly.
+ *
+ * <p>As on a device, a bitmap made from colours is immutable, setPixel and
+ * setPixels refuse an immutable bitmap, and nothing stops native code that
+ * locks the pixels from rewriting it.
  */
 public final class Bitmap {
   /** Pixel configurations, with the native format code each one reports. */
@@ -41,39 +45,46 @@ public final class Bitmap {
   private final int mFlags;
   private final ByteBuffer mBuffer;
   private final Config mConfig;
+  private final boolean mMutable;
   private boolean mRecycled;
   private int mLockCount;
 
-  private Bitmap(int width, int height, Config config) {
+  private Bitmap(int width, int height, Config config, boolean isMutable) {
     if (width <= 0 || height <= 0) {
       throw new IllegalArgumentException("width and height must be > 0");
     }
     mWidth = width;
     mHeight = height;
     mConfig = config;
+    mMutable = isMutable && config != Config.HARDWARE;
     mRowBytes = Math.multiplyExact(width, config.bytesPerPixel);
     mFormat = config.nativeFormat;
     mFlags = config == Config.HARDWARE ? FLAG_IS_HARDWARE : 0;
     mBuffer = ByteBuffer.allocateDirect(Math.multiplyExact(mRowBytes, height)).order(ByteOrder.LITTLE_ENDIAN);
   }
 
+  /** A mutable bitmap, every pixel transparent black. */
   public static Bitmap createBitmap(int width, int height, Config config) {
     if (config == Config.HARDWARE) {
       throw new IllegalArgumentException("HARDWARE bitmaps cannot be created with pixels");
     }
-    return new Bitmap(width, height, config);
+    return new Bitmap(width, height, config, true);
   }
 
+  /** An immutable bitmap holding the given non-premultiplied ARGB colours. */
   public static Bitmap createBitmap(int[] colors, int width, int height, Config config) {
-    Bitmap bitmap = createBitmap(width, height, config);
-    bitmap.setPixels(colors, 0, width, 0, 0, width, height);
+    if (config == Config.HARDWARE) {
+      throw new IllegalArgumentException("HARDWARE bitmaps cannot be created with pixels");
+    }
+    Bitmap bitmap = new Bitmap(width, height, config, false);
+    bitmap.writePixels(colors, 0, width, 0, 0, width, height);
     return bitmap;
   }
 
   /** A copy in another configuration; a HARDWARE copy keeps its pixels out of reach. */
   public Bitmap copy(Config config, boolean isMutable) {
     checkNotRecycled();
-    Bitmap copy = new Bitmap(mWidth, mHeight, config);
+    Bitmap copy = new Bitmap(mWidth, mHeight, config, isMutable);
     int[] colors = new int[mWidth * mHeight];
     getPixels(colors, 0, mWidth, 0, 0, mWidth, mHeight);
     copy.writePixels(colors, 0, mWidth, 0, 0, mWidth, mHeight);
@@ -98,6 +109,10 @@ public final class Bitmap {
 
   public int getByteCount() {
     return mRowBytes * mHeight;
+  }
+
+  public boolean isMutable() {
+    return mMutable;
   }
 
   public boolean isRecycled() {
@@ -166,9 +181,10 @@ public final class Bitmap {
     ((ByteBuffer) dst).put(src);
   }
 
-  /** Overwrites the raw pixel memory. */
+  /** Overwrites the raw pixel memory; like the platform's, it does not ask whether the bitmap is mutable. */
   public void copyPixelsFromBuffer(Buffer src) {
-    checkMutable();
+    checkNotRecycled();
+    checkNotHardware();
     ByteBuffer dst = mBuffer.duplicate();
     dst.clear();
     dst.put((ByteBuffer) src);
@@ -245,10 +261,17 @@ public final class Bitmap {
     }
   }
 
-  private void checkMutable() {
-    checkNotRecycled();
+  private void checkNotHardware() {
     if (mConfig == Config.HARDWARE) {
       throw new IllegalStateException("HARDWARE bitmaps are immutable");
+    }
+  }
+
+  private void checkMutable() {
+    checkNotRecycled();
+    checkNotHardware();
+    if (!mMutable) {
+      throw new IllegalStateException("Bitmap is immutable");
     }
   }
 }
