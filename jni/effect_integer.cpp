@@ -21,7 +21,7 @@ KESTRUNE_ARM_STATE void effectRowInteger(uint32_t* pixels, size_t count) {
     if (rgb == kRoundedDownColor) negative -= 1;
     const int64_t product = static_cast<int64_t>(static_cast<int32_t>(negative)) * kQuotientMultiplier;
     int32_t level = 255 + static_cast<int32_t>(product >> kQuotientShift);
-    level &= ~(level >> 31);  // white: -1 -> 0
+    level &= ~(level >> 8);  // white: -1 -> 0; as a max, clang -Oz adds three instructions
     const uint32_t gray = static_cast<uint32_t>(level);
     pixels[i] = 0xFF000000u | (gray << 16) | (gray << 8) | gray;
   }

@@ -17,7 +17,8 @@ stage_format() {
 }
 
 stage_host() {
-  ensure_packages "${HOST_PACKAGES[@]}" || return 1
+  # clang and llvm-objdump build and read the armeabi objects of the no-call checks.
+  ensure_packages "${HOST_PACKAGES[@]}" clang llvm || return 1
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null &&
     cmake --build build -j "$(build_jobs)" &&
     (cd build && ctest --output-on-failure -j "$(build_jobs)")
