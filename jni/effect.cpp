@@ -2,6 +2,7 @@
 
 #include <stddef.h>
 
+#include "cpu_arm.h"
 #include "cpu_x86.h"
 #include "effect_row.h"
 
@@ -38,7 +39,8 @@ typedef void (*EffectRow)(uint32_t* pixels, size_t count);
 
 // The widest kernel this CPU runs. The choice is made afresh on every call,
 // so the library keeps no dispatch state: compile-time target macros fix the
-// baseline, cpuid and xgetbv answer for the wider x86 kernels.
+// baseline, cpuid and xgetbv answer for the wider x86 kernels, the auxiliary
+// vector for the AArch64 dot products.
 static EffectRow bestEffectRow() {
 #if defined(__x86_64__) || defined(__i386__)
   switch (cpuX86Level()) {
@@ -54,6 +56,8 @@ static EffectRow bestEffectRow() {
       break;
   }
   return cpuHasSse2() ? effectRowSse2 : effectRowScalar;
+#elif defined(__aarch64__)
+  return cpuArmHasDotProduct() ? effectRowNeonDot : effectRowNeon;
 #elif defined(__ARM_NEON)
   return effectRowNeon;
 #elif defined(__arm__)

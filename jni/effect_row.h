@@ -52,10 +52,56 @@ static constexpr int32_t pixelBytes(int32_t b, int32_t g, int32_t r, int32_t a) 
                               (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b));
 }
 
-// Division by 10^6 in two exact stages: (T >> 6) < 2^22 fits a float
+// Division by 10^6 in two exact stages (x86): (T >> 6) < 2^22 fits a float
 // exactly, and floor((T >> 6) / 15625) == floor(T / 10^6).
 static const int kLevelShift = 6;
 static const int32_t kLevelDivisor = 15625;
+
+// Division by a multiply-high (ARM kernels, integer row), on S' = S + 1
+// for the rounded-down colour and S' = S otherwise:
+//   level = max(0, 255 + floor(-S' * kQuotientMultiplier / 2^47))
+// kQuotientMultiplier = floor(2^47 / 10^6) is 10^6 / 2^47 times (1 - d)
+// with d < 2.6e-9, which moves -S' / 10^6 towards zero by less than
+// 2^28 * d < 0.7 units of S' / 10^6. So the floor is -ceil(S' / 10^6),
+// also when S' is a multiple of 10^6, and 255 - ceil(S' / 10^6) is
+// floor((255 * 10^6 - S') / 10^6). Only white (S' > 255 * 10^6) needs the
+// clamp. On 32-bit lanes sqdmulh gives floor(2ab / 2^32) = floor(ab / 2^31),
+// whose high half is the floor of / 2^47.
+static const int32_t kQuotientMultiplier = 140737488;
+static const int kQuotientShift = 47;
+static_assert(static_cast<int64_t>(kQuotientMultiplier) * kLevelUnit <= (int64_t{1} << kQuotientShift) &&
+                  static_cast<int64_t>(kQuotientMultiplier + 1) * kLevelUnit > (int64_t{1} << kQuotientShift),
+              "floor(2^47 / 10^6)");
+
+// -S from the word w without alpha, with 32-bit multiplies of three
+// shifted copies (mod 2^32): -S = k0 w + k1 (w >> 8) + k2 (w >> 16).
+static const uint32_t kShiftedWeight0 = 0u - static_cast<uint32_t>(kWeightBMicro);
+static const uint32_t kShiftedWeight1 = 256u * kWeightBMicro - kWeightGMicro;
+static const uint32_t kShiftedWeight2 = 256u * kWeightGMicro - kWeightRMicro;
+static_assert(0u - kShiftedWeight0 == static_cast<uint32_t>(kWeightBMicro), "b: k0");
+static_assert(0u - (256u * kShiftedWeight0 + kShiftedWeight1) == static_cast<uint32_t>(kWeightGMicro),
+              "g: 256 k0 + k1");
+static_assert(0u - (65536u * kShiftedWeight0 + 256u * kShiftedWeight1 + kShiftedWeight2) ==
+                  static_cast<uint32_t>(kWeightRMicro),
+              "r: 65536 k0 + 256 k1 + k2");
+
+// S from byte dot products (udot) over the pixel bytes b, g, r, a, one
+// per base-256 digit of the weights, Horner-style:
+//   S = 65536 (1 b + 8 g + 4 r) + 256 (191 b + 243 g + 143 r) + (46 b + 115 g + 160 r)
+// The partial sums stay below 2^24 before each shift (13 * 255, then
+// 256 * 3315 + 577 * 255), so a shift of the whole vector by one byte
+// shifts every lane.
+static const uint32_t kDigitsHigh = 0x00040801;    // bytes b:1 g:8 r:4 a:0
+static const uint32_t kDigitsMiddle = 0x008FF3BF;  // bytes b:191 g:243 r:143 a:0
+static const uint32_t kDigitsLow = 0x00A0732E;     // bytes b:46 g:115 r:160 a:0
+static constexpr int32_t digitWeight(int shift) {
+  return 65536 * static_cast<int32_t>((kDigitsHigh >> shift) & 0xFF) +
+         256 * static_cast<int32_t>((kDigitsMiddle >> shift) & 0xFF) +
+         static_cast<int32_t>((kDigitsLow >> shift) & 0xFF);
+}
+static_assert(digitWeight(0) == kWeightBMicro && digitWeight(8) == kWeightGMicro &&
+                  digitWeight(16) == kWeightRMicro,
+              "base-256 digits of the weights");
 
 void effectRowScalar(uint32_t* pixels, size_t count);
 void effectRowInteger(uint32_t* pixels, size_t count);
@@ -70,6 +116,9 @@ void effectRowAvx512Vnni(uint32_t* pixels, size_t count);
 
 #if defined(__ARM_NEON)
 void effectRowNeon(uint32_t* pixels, size_t count);
+#endif
+#if defined(__aarch64__)
+void effectRowNeonDot(uint32_t* pixels, size_t count);  // needs cpuArmHasDotProduct()
 #endif
 
 #endif

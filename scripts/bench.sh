@@ -2,9 +2,13 @@
 # Builds the effect benchmark (Release) and prints ns per pixel of every
 # kernel next to the in-place bound, libyuv and OpenCV.
 # Extra arguments go to the benchmark, e.g. --benchmark_filter=Avx.
+#   scripts/bench.sh arm    the per-core model of the ARM kernels instead
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
+if [[ "${1:-}" == arm ]]; then
+  exec bash "$root/bench/arm/model.sh"
+fi
 build="$root/build-bench"
 . "$root/scripts/packages.sh"
 ensure_packages "${HOST_PACKAGES[@]}" libbenchmark-dev libyuv-dev libopencv-dev python3

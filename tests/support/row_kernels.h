@@ -12,6 +12,9 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include "cpu_x86.h"
 #endif
+#if defined(__aarch64__)
+#include "cpu_arm.h"
+#endif
 
 struct RowKernel {
   const char* name;
@@ -33,6 +36,9 @@ const RowKernel kRowKernels[] = {
 #endif
 #if defined(__ARM_NEON)
     {"Neon", effectRowNeon, alwaysRunnable},
+#endif
+#if defined(__aarch64__)
+    {"NeonDot", effectRowNeonDot, cpuArmHasDotProduct},
 #endif
 };
 

@@ -1,0 +1,34 @@
+// Stateless AArch64 feature check: each call reads the process's auxiliary
+// vector again, so the library keeps no cached flags and runs nothing at
+// load. The library builds without the C library's headers (-nostdlibinc
+// on Android), so the one function and the two constants it needs are
+// declared here; every arm64 libc has getauxval (bionic since API 18,
+// below the first 64-bit level).
+#ifndef KESTRUNE_CPU_ARM_H
+#define KESTRUNE_CPU_ARM_H
+
+#if defined(__aarch64__)
+
+extern "C" unsigned long getauxval(unsigned long type);
+
+static const unsigned long kAuxvHardwareCaps = 16;              // AT_HWCAP
+static const unsigned long kHardwareCapDotProduct = 1ul << 20;  // HWCAP_ASIMDDP
+
+// ARMv8.2 dot products (udot): Cortex-A55, A75, A76 and later.
+static inline bool cpuArmHasDotProduct() {
+  return (getauxval(kAuxvHardwareCaps) & kHardwareCapDotProduct) != 0;
+}
+
+// Code for such cores, on a function instead of a whole file, so that the
+// build descriptions need no per-file flags. No spelling suits both
+// compilers: clang 14 ignores "arch=armv8.2-a+dotprod" and GCC 12 rejects
+// "dotprod" (its "+dotprod" leaves the assembler without the instruction).
+#if defined(__clang__)
+#define KESTRUNE_TARGET_DOTPROD __attribute__((target("dotprod")))
+#else
+#define KESTRUNE_TARGET_DOTPROD __attribute__((target("arch=armv8.2-a+dotprod")))
+#endif
+
+#endif
+
+#endif
