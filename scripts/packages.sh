@@ -22,8 +22,12 @@ ensure_packages() {
     "${missing[@]}" >/dev/null
 }
 
+# The Android platform's own headers (android/bitmap.h, android/log.h, jni.h)
+# and its real liblog built for Linux, which the JVM side logs through.
+PLATFORM_PACKAGES=(android-platform-frameworks-native-headers android-liblog-dev android-libnativehelper-dev
+  android-liblog)
 # The packages a host build and its tests need.
-HOST_PACKAGES=(cmake make g++ libgtest-dev googletest openjdk-17-jdk-headless)
+HOST_PACKAGES=(cmake make g++ libgtest-dev googletest openjdk-17-jdk-headless "${PLATFORM_PACKAGES[@]}")
 
 # Parallel jobs: every core, but leave room on a small machine.
 build_jobs() {

@@ -14,6 +14,9 @@ namespace {
 using Calls = std::vector<PlatformCall>;
 const Calls kFullRun = {PlatformCall::GetInfo, PlatformCall::LockPixels, PlatformCall::UnlockPixels};
 const uint32_t kPadding = 0xA5A5A5A5u;
+// Formats added after the platform headers used here (API 26 and 33).
+const int32_t kFormatRgbaF16 = 9;
+const int32_t kFormatRgba1010102 = 10;
 
 // A bitmap of width x height RGBA_8888 pixels with rows strideWords apart;
 // the words between rows and after the last one hold kPadding.
@@ -171,10 +174,17 @@ const FailureCase kFailures[] = {
     {"RGBA_F16",
      0,
      0,
-     ANDROID_BITMAP_FORMAT_RGBA_F16,
+     kFormatRgbaF16,
      0,
      {PlatformCall::GetInfo},
      "AndroidBitmap format is not RGBA_8888 ! format=9"},
+    {"RGBA_1010102",
+     0,
+     0,
+     kFormatRgba1010102,
+     0,
+     {PlatformCall::GetInfo},
+     "AndroidBitmap format is not RGBA_8888 ! format=10"},
     {"no format",
      0,
      0,
