@@ -44,7 +44,7 @@ LOCAL_LDLIBS := -ljnigraphics -llog
 LOCAL_LDFLAGS := \
   -Wl,--no-undefined \
   -Wl,--version-script=$(LOCAL_PATH)/kestrune.map \
-  -Wl,--build-id \
+  -Wl,--build-id=sha1 \
   -Wl,-z,noexecstack \
   -Wl,-z,relro \
   -Wl,-z,now
