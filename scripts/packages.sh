@@ -29,6 +29,11 @@ PLATFORM_PACKAGES=(android-platform-frameworks-native-headers android-liblog-dev
 # The packages a host build and its tests need.
 HOST_PACKAGES=(cmake make g++ libgtest-dev googletest openjdk-17-jdk-headless "${PLATFORM_PACKAGES[@]}")
 
+# What the Android builds need: clang and lld for Android's targets, make
+# for the ABI flags, binutils for the ELF checks, and the ARMv5TE compiler
+# helpers (libgcc.a of the soft-float ARM cross compiler).
+ANDROID_BUILD_PACKAGES=(clang lld cmake make binutils gcc-arm-linux-gnueabi "${PLATFORM_PACKAGES[@]}")
+
 # Parallel jobs: every core, but leave room on a small machine.
 build_jobs() {
   local cores
