@@ -37,6 +37,7 @@ fail() {
   failures+=("$1")
 }
 step() { echo "--- $*"; }
+section_sizes() { readelf -SW "$1" | sed -n 's/^ *\[ *[0-9]*\] *//p' | awk '{ print $1, $5 }'; }
 mkdir -p "$out"
 
 # --- 1. dist.sh ---------------------------------------------------------------
@@ -89,8 +90,8 @@ for variant in "${variants[@]}"; do
     if ! cmp -s "$cmake_library" "$ndk_library"; then
       fail "$name $abi: CMakeLists.txt and jni/Android.mk build different files" \
         "(a flag, source or source order differs): $cmake_library $ndk_library"
-      diff <(readelf -SW "$cmake_library" | sed 's/^ *\[ *[0-9]*\]//') \
-        <(readelf -SW "$ndk_library" | sed 's/^ *\[ *[0-9]*\]//') >&2 || true
+      # Which sections differ in size, as a hint.
+      diff <(section_sizes "$cmake_library") <(section_sizes "$ndk_library") >&2 || true
     fi
   done
 done
