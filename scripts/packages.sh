@@ -26,8 +26,9 @@ ensure_packages() {
 # and its real liblog built for Linux, which the JVM side logs through.
 PLATFORM_PACKAGES=(android-platform-frameworks-native-headers android-liblog-dev android-libnativehelper-dev
   android-liblog)
-# The packages a host build and its tests need.
-HOST_PACKAGES=(cmake make g++ libgtest-dev googletest openjdk-17-jdk-headless "${PLATFORM_PACKAGES[@]}")
+# The packages a host build and its tests need (clang and lld build the
+# Android ELF fixtures).
+HOST_PACKAGES=(cmake make g++ libgtest-dev googletest openjdk-17-jdk-headless clang lld "${PLATFORM_PACKAGES[@]}")
 
 # What the Android builds need: clang and lld for Android's targets, make
 # for the ABI flags, binutils for the ELF checks, and the ARMv5TE compiler

@@ -8,7 +8,8 @@ set(KESTRUNE_CROSS_QEMU_CPU n270)
 # The kernel tests run once more on the widest CPU qemu emulates (AVX2; its
 # TCG has no AVX-512), so the dispatcher's AVX2 branch runs too.
 set(KESTRUNE_CROSS_QEMU_WIDE_CPU max)
-set(KESTRUNE_TARGET_KIND x86)
+# The ELF checks' Linux kind (Debian's name); "x86" is the Android ABI.
+set(KESTRUNE_TARGET_KIND i386)
 # qemu-i386 7.2 hangs in pthread_create of dynamically linked programs
 # (glibc 2.36); statically linked ones run threads fine. The native tests
 # are linked this way (tests/native); the library stays a shared object,

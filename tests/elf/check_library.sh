@@ -1,25 +1,41 @@
 #!/usr/bin/env bash
 # Checks the ELF properties of a built libkestrune.so that the JVM and the
 # Android loader rely on:
+#   - valid section headers (checked first: without them nothing else is
+#     read), then machine and ELF class of the target;
 #   - exactly one exported function, the JNI native method, unmangled,
 #     GLOBAL FUNC with default visibility; no JNI_OnLoad / JNI_OnUnload;
-#   - NEEDED only jnigraphics, log and the C library's parts; no C++ runtime;
-#   - no code run at load or unload, no writable data of its own, no
-#     text relocations, no executable stack;
+#   - NEEDED only jnigraphics, log and the C library's parts, as bare names;
+#     no C++ runtime; the expected SONAME; no RPATH or RUNPATH;
+#   - no code run at load, unload or exit (no initialisers or finalisers, no
+#     atexit / __cxa_atexit / __cxa_finalize), no writable data of its own,
+#     no text relocations;
+#   - no LOAD segment both writable and executable; a PT_GNU_STACK that is
+#     not executable;
 #   - 64-bit: LOAD segments aligned to 16 KiB;
 #   - armel / armeabi: ARMv5TE or older, no VFP or NEON;
-#     armhf / armeabi-v7a: ARMv7.
+#     armhf / armeabi-v7a: ARMv7; armel, armeabi, armeabi-v7a: no hard-float
+#     calling convention;
+#   - Android ABIs, for the minimum API level: DT_HASH below API 23, and only
+#     relocation formats that level's loader reads (Android packed
+#     relocations from 23, DT_ANDROID_RELR from 28, DT_RELR from 30).
 #
-# Usage: check_library.sh --library PATH --symbol NAME [--target KIND]
-#                         [--readelf PROGRAM] [--nm PROGRAM]
-#   KIND: host (default), armel, armhf, arm64, or an Android ABI name
-#   (armeabi, armeabi-v7a, arm64-v8a, x86, x86_64).
-#   PROGRAM defaults to readelf / nm; pass the cross binutils for targets.
+# Usage: check_library.sh --library PATH --symbol NAME [--target KIND] [--api LEVEL]
+#                         [--soname NAME] [--readelf PROGRAM] [--nm PROGRAM]
+#   KIND: an Android ABI (armeabi, armeabi-v7a, arm64-v8a, x86, x86_64,
+#   riscv64), checked against Android's loader rules for the minimum API
+#   LEVEL (default 8, 16, 21, 16, 21 and 35 respectively); or a Linux
+#   stand-in built by the GCC cross toolchains: host (default, this
+#   machine), armel, armhf, arm64, i386.
+#   --soname: the expected DT_SONAME (default libkestrune.so).
+#   PROGRAM defaults to readelf / nm; GNU binutils read every architecture.
 set -euo pipefail
 
 library=
 symbol=
 target=host
+api=
+soname=libkestrune.so
 readelf="readelf"
 nm="nm"
 
@@ -33,21 +49,54 @@ while [[ $# -gt 0 ]]; do
     --library) library=${2-} ;;
     --symbol) symbol=${2-} ;;
     --target) target=${2-} ;;
+    --api) api=${2-} ;;
+    --soname) soname=${2-} ;;
     --readelf) readelf=${2-} ;;
     --nm) nm=${2-} ;;
     *) usage ;;
   esac
   shift 2 || usage
 done
-[[ -n "$library" && -n "$symbol" ]] || usage
+[[ -n "$library" && -n "$symbol" && -n "$soname" ]] || usage
 [[ -f "$library" ]] || { echo "FAIL: no such file: $library" >&2; exit 1; }
 
+# --- The target ----------------------------------------------------------------
+# e_machine numbers: 3 Intel 80386, 40 ARM, 62 X86-64, 183 AArch64, 243 RISC-V.
+arm_profile=
+soft_float_calls=
+android=
+api_floor=1
 case "$target" in
-  host | x86 | x86_64 | arm64 | arm64-v8a) arm_profile= ;;
-  armel | armeabi) arm_profile=v5te ;;
-  armhf | armeabi-v7a) arm_profile=v7 ;;
+  armeabi) machine=40 bits=32 arm_profile=v5te soft_float_calls=1 android=8 ;;
+  armeabi-v7a) machine=40 bits=32 arm_profile=v7 soft_float_calls=1 android=16 ;;
+  arm64-v8a) machine=183 bits=64 android=21 api_floor=21 ;;
+  x86) machine=3 bits=32 android=16 ;;
+  x86_64) machine=62 bits=64 android=21 api_floor=21 ;;
+  riscv64) machine=243 bits=64 android=35 api_floor=35 ;;
+  armel) machine=40 bits=32 arm_profile=v5te soft_float_calls=1 ;;
+  armhf) machine=40 bits=32 arm_profile=v7 ;;
+  arm64) machine=183 bits=64 ;;
+  i386) machine=3 bits=32 ;;
+  host)
+    case "$(uname -m)" in
+      x86_64) machine=62 bits=64 ;;
+      aarch64 | arm64) machine=183 bits=64 ;;
+      i?86) machine=3 bits=32 ;;
+      arm*) machine=40 bits=32 ;;
+      riscv64) machine=243 bits=64 ;;
+      *) machine='' bits='' ;;
+    esac
+    ;;
   *) echo "unknown target kind: $target" >&2; exit 2 ;;
 esac
+if [[ -n "$android" ]]; then
+  api=${api:-$android}
+  [[ "$api" =~ ^[1-9][0-9]*$ ]] || { echo "--api needs an API level (a number), not '$api'" >&2; exit 2; }
+  ((api >= api_floor)) || { echo "$target has no devices below API $api_floor (--api $api)" >&2; exit 2; }
+elif [[ -n "$api" ]]; then
+  echo "--api applies to the Android ABIs only, not to $target" >&2
+  exit 2
+fi
 
 failures=0
 fail() {
@@ -57,14 +106,87 @@ fail() {
 pass() {
   echo "ok: $*"
 }
+# A fault that makes the other checks meaningless: its message alone.
+fail_alone() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# --- ELF header, read from the bytes ---------------------------------------------
+# Little-endian fields of the ELF header (every target here is little-endian).
+read -r -a head <<<"$(od -An -v -tu1 -N64 "$library" | tr -s ' \n' '  ')"
+field() { # OFFSET SIZE
+  local value=0 i
+  for ((i = $1 + $2 - 1; i >= $1; i--)); do value=$((value * 256 + ${head[i]:-0})); done
+  echo "$value"
+}
+if [[ ${#head[@]} -lt 52 || "${head[*]:0:4}" != "127 69 76 70" ]]; then
+  fail_alone "not an ELF file"
+fi
+elf_bits=$((head[4] * 32))
+[[ "${head[5]}" == 1 ]] || fail_alone "not a little-endian ELF file"
+if ((elf_bits == 64)); then
+  e_flags=$(field 48 4) e_shoff=$(field 40 8) e_shentsize=$(field 58 2) e_shnum=$(field 60 2) e_shstrndx=$(field 62 2)
+  shentsize_expected=64
+else
+  e_flags=$(field 36 4) e_shoff=$(field 32 4) e_shentsize=$(field 46 2) e_shnum=$(field 48 2) e_shstrndx=$(field 50 2)
+  shentsize_expected=40
+fi
+e_machine=$(field 18 2)
+
+# Android's loader refuses a file without valid section headers (API 26 and
+# later), and the checks below read sections, so this comes first.
+file_size=$(wc -c <"$library")
+if ((e_shoff == 0 || e_shnum == 0 || e_shentsize != shentsize_expected ||
+  e_shstrndx == 0 || e_shstrndx >= e_shnum || e_shoff + e_shnum * e_shentsize > file_size)); then
+  fail_alone "no valid section headers (e_shoff $e_shoff, e_shnum $e_shnum, e_shentsize $e_shentsize, e_shstrndx $e_shstrndx)"
+fi
+sections=$("$readelf" -SW "$library")
+# Columns after the index: Name Type Address Off Size ES Flg Lk Inf Al.
+section_table=$(sed -n 's/^ *\[ *[0-9]*\] *//p' <<<"$sections")
+awk '$2 == "DYNAMIC" { found = 1 } END { exit !found }' <<<"$section_table" ||
+  fail_alone "no valid section headers: none of type DYNAMIC"
+pass "section headers present ($e_shnum)"
+
+machine_name() {
+  case "$1" in
+    3) echo "Intel 80386" ;;
+    40) echo ARM ;;
+    62) echo X86-64 ;;
+    183) echo AArch64 ;;
+    243) echo RISC-V ;;
+    *) echo "machine $1" ;;
+  esac
+}
+built_for="$(machine_name "$e_machine") ELF$elf_bits"
+if [[ -z "$machine" ]]; then
+  pass "$built_for (this machine, $(uname -m), has no expected machine here)"
+elif [[ "$e_machine" != "$machine" || "$elf_bits" != "$bits" ]]; then
+  fail_alone "built for $built_for, but $target is $(machine_name "$machine") ELF$bits"
+else
+  pass "$built_for, as $target"
+fi
 
 header=$("$readelf" -hW "$library")
 dynamic=$("$readelf" -dW "$library")
 dynsyms=$("$readelf" -W --dyn-syms "$library")
-sections=$("$readelf" -SW "$library")
 segments=$("$readelf" -lW "$library")
 
 grep -Eq '^ *Type: +DYN' <<<"$header" || fail "not a shared object"
+
+# Dynamic entries as "TAG VALUE", TAG in lowercase hex without leading zeros
+# (GNU and LLVM readelf print the number alike but name Android's own tags
+# differently), VALUE the bracketed string if there is one.
+dynamic_entries=$(awk '$1 ~ /^0x[0-9a-fA-F]+$/ {
+    tag = tolower($1); sub(/^0x0*/, "", tag); if (tag == "") tag = "0"
+    value = $NF; if (match($0, /\[.*\]/)) value = substr($0, RSTART + 1, RLENGTH - 2)
+    print tag, value }' <<<"$dynamic")
+dynamic_values() { # TAG...
+  local tag
+  for tag in "$@"; do
+    awk -v tag="$tag" '$1 == tag { sub(/^[^ ]+ /, ""); print }' <<<"$dynamic_entries"
+  done
+}
 
 # --- Exports ---------------------------------------------------------------
 # readelf --dyn-syms columns: Num Value Size Type Bind Vis Ndx Name.
@@ -89,16 +211,43 @@ else
   pass "no JNI_OnLoad / JNI_OnUnload"
 fi
 
-# --- Dependencies ----------------------------------------------------------
-needed=$(sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' <<<"$dynamic")
-bad_needed=$(grep -Ev '^(libjnigraphics\.so|liblog\.so|lib(c|m|dl)\.so(\.[0-9]+)?)$' <<<"$needed" || true)
+# --- Dependencies and names ----------------------------------------------------
+needed=$(dynamic_values 1)
+# The loader looks each NEEDED name up in its search path; a path in it
+# names a file on the build machine.
+needed_paths=$(grep / <<<"$needed" || true)
+if [[ -n "$needed_paths" ]]; then
+  fail "NEEDED with a path, not a bare name: $(tr '\n' ' ' <<<"$needed_paths")"
+fi
+bad_needed=$(sed 's|.*/||' <<<"$needed" |
+  grep -Ev '^(libjnigraphics\.so|liblog\.so|lib(c|m|dl)\.so(\.[0-9]+)?)$' || true)
 if [[ -n "$bad_needed" ]]; then
   fail "unexpected NEEDED: $(tr '\n' ' ' <<<"$bad_needed")"
 else
   pass "NEEDED: $(tr '\n' ' ' <<<"${needed:-(none)}")"
 fi
 
-# --- Nothing runs at load or unload -----------------------------------------
+# Android's loader finds an already loaded library by its SONAME (API 23 and
+# later require one).
+found_soname=$(dynamic_values e)
+if [[ "$found_soname" == "$soname" ]]; then
+  pass "SONAME $soname"
+elif [[ -z "$found_soname" ]]; then
+  fail "no SONAME, expected $soname"
+else
+  fail "SONAME is '$found_soname', expected $soname"
+fi
+
+# A search path written into the library points into the build machine;
+# Android ignores DT_RPATH and reads DT_RUNPATH only from API 24.
+search_paths=$(dynamic_values f | sed 's/^/RPATH /'; dynamic_values 1d | sed 's/^/RUNPATH /')
+if [[ -n "$search_paths" ]]; then
+  fail "library search path: $(tr '\n' ' ' <<<"$search_paths")"
+else
+  pass "no RPATH or RUNPATH"
+fi
+
+# --- Nothing runs at load, unload or exit ---------------------------------------
 run_tags=$(grep -Eo '\((INIT|FINI|INIT_ARRAY|FINI_ARRAY|PREINIT_ARRAY)\)' <<<"$dynamic" || true)
 # Sections that hold such code or its pointers, even if the tags were lost.
 run_sections=$(awk '{ for (i = 1; i <= NF; i++) if ($i ~ /^\.(init|fini|init_array|fini_array|preinit_array|ctors|dtors)$/) print $i }' <<<"$sections")
@@ -107,13 +256,21 @@ if [[ -n "$run_tags$run_sections" ]]; then
 else
   pass "no initialisers or finalisers"
 fi
+# Registering exit or unload handlers (static destructors, the start files'
+# __cxa_finalize hook) runs code when the process exits or the library is
+# unloaded.
+exit_imports=$(awk '$1 ~ /^[0-9]+:$/ && $7 == "UND" { name = $8; sub(/@.*/, "", name); print name }' <<<"$dynsyms" |
+  grep -Ex 'atexit|__cxa_atexit|__cxa_finalize' || true)
+if [[ -n "$exit_imports" ]]; then
+  fail "imports exit or unload handlers: $(tr '\n' ' ' <<<"$exit_imports")"
+else
+  pass "no atexit / __cxa_atexit / __cxa_finalize"
+fi
 
 # --- No writable data of its own --------------------------------------------
 # The only writable sections allowed are the linker's own tables, which
 # -z relro makes read-only after relocation.
-# Columns after the index: Name Type Address Off Size ES Flg Lk Inf Al.
-writable=$(sed -n 's/^ *\[ *[0-9]*\] *//p' <<<"$sections" |
-  awk '$7 ~ /W/ && $7 ~ /A/ && $5 !~ /^0+$/ && $1 !~ /^\.(dynamic|got|got\.plt)$/ { print $1 }')
+writable=$(awk '$7 ~ /W/ && $7 ~ /A/ && $5 !~ /^0+$/ && $1 !~ /^\.(dynamic|got|got\.plt)$/ { print $1 }' <<<"$section_table")
 if [[ -n "$writable" ]]; then
   fail "writable data sections: $(tr '\n' ' ' <<<"$writable")"
 else
@@ -128,31 +285,73 @@ else
   pass "no writable data symbols"
 fi
 
-# --- Relocations and stack ---------------------------------------------------
+# --- Relocations -------------------------------------------------------------------
 if grep -Eq '\(TEXTREL\)|TEXTREL' <<<"$dynamic"; then
   fail "text relocations"
 else
   pass "no text relocations"
 fi
-if grep -E '^ *GNU_STACK' <<<"$segments" | grep -q 'RWE'; then
+if [[ -n "$android" ]]; then
+  # Each format with the first API level whose loader applies it; an older
+  # loader ignores the tags and leaves the library unrelocated.
+  too_new=
+  while read -r since tags name; do
+    # shellcheck disable=SC2086 # one argument per tag
+    if ((api < since)) && [[ -n "$(dynamic_values ${tags//,/ })" ]]; then
+      too_new+="$name (API $since) "
+    fi
+  done <<'EOF'
+23 6000000f,60000010,60000011,60000012 Android packed relocations
+28 6fffe000,6fffe001,6fffe003 DT_ANDROID_RELR
+30 23,24,25 DT_RELR
+EOF
+  if [[ -n "$too_new" ]]; then
+    fail "relocation formats newer than API $api: $too_new"
+  else
+    pass "relocation formats readable at API $api"
+  fi
+  # Before API 23 the loader looks symbols up in DT_HASH only.
+  if ((api < 23)); then
+    if [[ -n "$(dynamic_values 4)" ]]; then
+      pass "DT_HASH present (API $api)"
+    else
+      fail "no DT_HASH, which the loader needs before API 23 (--api $api); link with --hash-style=both"
+    fi
+  fi
+fi
+
+# --- Segments ----------------------------------------------------------------------
+# One line per segment: type, flags (readelf prints "R E" with a space),
+# alignment.
+segment_flags=$(awk '$1 ~ /^[A-Z_]+$/ && $2 ~ /^0x/ { flags = ""; for (i = 7; i < NF; i++) flags = flags $i; print $1, flags, $NF }' <<<"$segments")
+wx_segments=$(awk '$1 == "LOAD" && $2 ~ /W/ && $2 ~ /E/' <<<"$segment_flags")
+if [[ -n "$wx_segments" ]]; then
+  fail "LOAD segment both writable and executable: $(tr '\n' ' ' <<<"$wx_segments")"
+else
+  pass "no LOAD segment both writable and executable"
+fi
+stack=$(awk '$1 == "GNU_STACK" { print $2 }' <<<"$segment_flags")
+if [[ -z "$stack" ]]; then
+  fail "no GNU_STACK segment (the stack's permissions are left to the loader)"
+elif [[ "$stack" == *E* ]]; then
   fail "executable stack"
+else
+  pass "stack not executable"
 fi
 
 # --- Page alignment on 64-bit targets ----------------------------------------
-if grep -Eq '^ *Class: +ELF64' <<<"$header"; then
+if ((elf_bits == 64)); then
   misaligned=
   load_count=0
-  # The flags column may hold spaces ("R E"); the alignment is the last field.
-  while read -r -a fields; do
-    [[ "${fields[0]-}" == LOAD ]] || continue
-    align=${fields[${#fields[@]} - 1]}
+  while read -r type _ align; do
+    [[ "$type" == LOAD ]] || continue
     load_count=$((load_count + 1))
-    if (( align < 0x4000 || align % 0x4000 != 0 )); then
+    if ((align < 0x4000 || align % 0x4000 != 0)); then
       misaligned+="$align "
     fi
-  done <<<"$segments"
+  done <<<"$segment_flags"
   if [[ -n "$misaligned" || "$load_count" -eq 0 ]]; then
-    fail "LOAD segments not aligned to 16 KiB: $(tr '\n' ' ' <<<"$misaligned")"
+    fail "LOAD segments not aligned to 16 KiB: $misaligned"
   else
     pass "$load_count LOAD segments aligned to 16 KiB"
   fi
@@ -190,6 +389,20 @@ if [[ -n "$arm_profile" ]]; then
       fi
       ;;
   esac
+  # armeabi-v7a passes floating-point arguments in core registers (softfp),
+  # like armeabi; a hard-float library disagrees with every caller's code.
+  # The header flag (EF_ARM_ABI_FLOAT_HARD) and the build attribute both say so.
+  if [[ -n "$soft_float_calls" ]]; then
+    hard=
+    ((e_flags & 0x400)) && hard="e_flags $(printf '0x%x' "$e_flags")"
+    vfp_args=$(grep -E '^ *Tag_ABI_VFP_args: *VFP registers' <<<"$attributes" | sed 's/^ *//' || true)
+    [[ -n "$vfp_args" ]] && hard+="${hard:+, }$vfp_args"
+    if [[ -n "$hard" ]]; then
+      fail "hard-float calling convention ($hard); $target passes floating-point arguments in core registers"
+    else
+      pass "soft-float calling convention"
+    fi
+  fi
 fi
 
 if [[ "$failures" -gt 0 ]]; then

@@ -6,11 +6,24 @@
 #define FAULT_EXTRA_EXPORT 3
 #define FAULT_JNI_ONLOAD 4
 #define FAULT_CXX_RUNTIME 5
+#define FAULT_GOT_ADDRESS 6
+#define FAULT_ATEXIT 7
 
 #define EXPORTED extern "C" __attribute__((visibility("default")))
 
 #if KESTRUNE_ELF_FAULT == FAULT_WRITABLE_DATA
 static int callCount = 1;
+#endif
+
+#if KESTRUNE_ELF_FAULT == FAULT_GOT_ADDRESS
+// Default visibility, so the compiler takes its address from the GOT; the
+// version script then hides it, which leaves a relative relocation there.
+EXPORTED int elfFixtureTwice(int x) { return x * 2; }
+#endif
+
+#if KESTRUNE_ELF_FAULT == FAULT_ATEXIT
+EXPORTED int atexit(void (*handler)());
+static void atExit() { __asm__ volatile("" : : : "memory"); }
 #endif
 
 EXPORTED int elfFixtureEntry(int x) {
@@ -23,6 +36,11 @@ EXPORTED int elfFixtureEntry(int x) {
   const int result = *value;
   delete value;
   return result;
+#elif KESTRUNE_ELF_FAULT == FAULT_GOT_ADDRESS
+  int (*volatile twice)(int) = &elfFixtureTwice;
+  return twice(x);
+#elif KESTRUNE_ELF_FAULT == FAULT_ATEXIT
+  return atexit(atExit) + x;
 #else
   return x * 3;
 #endif
