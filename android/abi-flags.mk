@@ -5,15 +5,15 @@
 #   make -s -f android/abi-flags.mk android-flags android_abi=x86 android_api=16
 #
 # Inputs:
-#   android_abi       armeabi, armeabi-v7a, arm64-v8a, x86 or x86_64
+#   android_abi       armeabi, armeabi-v7a, arm64-v8a, x86, x86_64 or riscv64
 #   android_api       the minimum API level asked for; raised to the ABI's
 #                     oldest level here (armeabi 8, armeabi-v7a and x86 16,
-#                     64-bit 21)
+#                     arm64-v8a and x86_64 21, riscv64 35)
 #   android_arm_neon  true (default) or false: armeabi-v7a with NEON, or
 #                     VFPv3-D16 without it
 # Everything is evaluated when used, so one make run can build several ABIs.
 
-android_abis := armeabi armeabi-v7a arm64-v8a x86 x86_64
+android_abis := armeabi armeabi-v7a arm64-v8a x86 x86_64 riscv64
 
 # clang's Android target triples (the API level is appended) and the oldest
 # API level each ABI is built for.
@@ -22,15 +22,17 @@ android_triple.armeabi-v7a := armv7a-linux-androideabi
 android_triple.arm64-v8a := aarch64-linux-android
 android_triple.x86 := i686-linux-android
 android_triple.x86_64 := x86_64-linux-android
+android_triple.riscv64 := riscv64-linux-android
 android_oldest_api.armeabi := 8
 android_oldest_api.armeabi-v7a := 16
 android_oldest_api.arm64-v8a := 21
 android_oldest_api.x86 := 16
 android_oldest_api.x86_64 := 21
+android_oldest_api.riscv64 := 35
 
 # The ABIs' instruction-set floors, spelled out rather than left to clang's
 # defaults. armeabi-v7a passes floats in core registers (softfp) whatever
-# the FPU. On x86, clang's <xmmintrin.h> pulls in <mm_malloc.h>, which needs
+# the FPU; riscv64 is RVA22 with the vector extension, as Android requires. On x86, clang's <xmmintrin.h> pulls in <mm_malloc.h>, which needs
 # the C library's <stdlib.h>; there are no bionic headers here and the
 # library uses no _mm_malloc, so that header is marked as already read.
 android_abi_cflags.armeabi := -march=armv5te -mfloat-abi=soft
@@ -38,6 +40,7 @@ android_abi_cflags.armeabi-v7a := -march=armv7-a -mfloat-abi=softfp
 android_abi_cflags.arm64-v8a :=
 android_abi_cflags.x86 := -march=i686 -mssse3 -mstackrealign -D__MM_MALLOC_H
 android_abi_cflags.x86_64 := -msse4.2 -mpopcnt -D__MM_MALLOC_H
+android_abi_cflags.riscv64 := -march=rv64gcv_zba_zbb_zbs
 android_neon_cflags.armeabi-v7a := -mfpu=neon
 android_vfp_cflags.armeabi-v7a := -mfpu=vfpv3-d16
 # Instruction sets of the 32-bit ARM ABIs: Thumb unless a build asks for ARM.
@@ -51,6 +54,8 @@ android_arm_cflags.armeabi-v7a := -marm
 android_abi_ldflags.armeabi-v7a := -Wl,--fix-cortex-a8
 android_abi_ldflags.arm64-v8a := -Wl,-z,max-page-size=16384
 android_abi_ldflags.x86_64 := -Wl,-z,max-page-size=16384
+# clang 14 does not yet look in an NDK sysroot's per-level folder for riscv64.
+android_abi_ldflags.riscv64 = -Wl,-z,max-page-size=16384 -Wl,-L=/usr/lib/riscv64-linux-android/$(android_level)
 # Compiler helpers: ARMv5TE has no FPU and no divide instruction, so it
 # needs the soft-float and division routines, which the NDK took from
 # libgcc. The other ABIs link without any.

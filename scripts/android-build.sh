@@ -1,7 +1,7 @@
 # Sourced by dist.sh and android-test.sh: building libkestrune.so for an
 # Android ABI with the toolchain files in cmake/toolchains/android-*.cmake.
 
-ANDROID_ABIS=(armeabi armeabi-v7a arm64-v8a x86 x86_64)
+ANDROID_ABIS=(armeabi armeabi-v7a arm64-v8a x86 x86_64 riscv64)
 
 # android_api_level ABI [LEVEL]: the API level the build targets, the ABI's
 # oldest when none or a lower one is asked for.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds libkestrune.so as an Android app builds it and tests the very
 # files that ship, in build-android/:
-#   1. scripts/dist.sh: the five ABIs with the CMake toolchain files
+#   1. scripts/dist.sh: the six ABIs with the CMake toolchain files
 #      (armeabi and armeabi-v7a in Thumb state, armeabi-v7a with NEON), and
 #      its refusal of a bad option and a bad prefix;
 #   2. the ARM-state builds of armeabi and armeabi-v7a and the VFP-only
@@ -17,7 +17,7 @@
 #      build: Cortex-R5F, VFPv3-D16 without NEON), arm64-v8a on a Cortex-A53
 #      and qemu's max, x86 on an Atom N270 (SSSE3) and qemu's max (AVX2)
 #      without threads and natively through the i386 loader with them,
-#      x86_64 natively;
+#      x86_64 natively, riscv64 on an RVA22 model with vectors;
 #   7. the JVM tests with the Android x86_64 library in the JVM.
 set -euo pipefail
 
@@ -29,7 +29,7 @@ jobs=${KESTRUNE_JOBS:-$(build_jobs)}
 export KESTRUNE_JOBS=$jobs
 
 ensure_packages "${ANDROID_BUILD_PACKAGES[@]}" "${HOST_PACKAGES[@]}" qemu-user googletest \
-  g++-arm-linux-gnueabi g++-aarch64-linux-gnu g++-i686-linux-gnu
+  g++-arm-linux-gnueabi g++-aarch64-linux-gnu g++-i686-linux-gnu g++-riscv64-linux-gnu
 
 failures=()
 fail() {
@@ -54,7 +54,7 @@ for arguments in "--no-such-option" "--prefix com..acme"; do
 done
 grep -q "KESTRUNE_PACKAGE_PREFIX='com..acme'" "$out/refused.log" || fail "dist.sh does not say why the prefix is refused"
 
-step "dist.sh: the five ABIs"
+step "dist.sh: every ABI"
 jni_libs=$out/jniLibs
 bash "$root/scripts/dist.sh" --out "$jni_libs" || fail "dist.sh"
 (cd "$jni_libs" && sha256sum --quiet -c SHA256SUMS) || fail "dist.sh's SHA256SUMS"
@@ -122,11 +122,12 @@ status=0
 # --- 6. The loader test on each file ---------------------------------------------
 # The test program for each Linux triple, built with Debian's GCC.
 declare -A loader_of
-for target in armel arm64 x86 host; do
+for target in armel arm64 x86 riscv64 host; do
   case "$target" in
     armel) toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/arm-linux-gnueabi.cmake") ;;
     arm64) toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/aarch64-linux-gnu.cmake") ;;
     x86) toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/i686-linux-gnu.cmake") ;;
+    riscv64) toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/riscv64-linux-gnu.cmake") ;;
     host) toolchain=(-DKESTRUNE_JAVA_TEST_LIBRARY_DIR="$jni_libs/x86_64") ;;
   esac
   step "loader test program: $target"
@@ -156,6 +157,7 @@ runs=(
   "thumb.x86|x86|qemu-i386 -cpu max -L /usr/i686-linux-gnu|--gtest_filter=-*Threads*"
   "thumb.x86|x86|/usr/i686-linux-gnu/lib/ld-linux.so.2 --library-path $out/loader-x86/platform-doubles:/usr/i686-linux-gnu/lib|"
   "thumb.x86_64|host||"
+  "thumb.riscv64|riscv64|qemu-riscv64 -cpu rv64,v=true,vext_spec=v1.0,vlen=128,zba=true,zbb=true,zbs=true -L /usr/riscv64-linux-gnu|"
 )
 for run in "${runs[@]}"; do
   IFS='|' read -r key target runner flags <<<"$run"

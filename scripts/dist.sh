@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds libkestrune.so for the five Android ABIs with clang and lld, as an
-# app's build would, checks each file and writes the folder an app copies
-# to app/src/main/jniLibs, with no NDK needed:
-#   DIR/armeabi/libkestrune.so ... DIR/x86_64/libkestrune.so, DIR/SHA256SUMS
+# Builds libkestrune.so for the Android ABIs with clang and lld, as an app's
+# build would, checks each file and writes the folder an app copies to
+# app/src/main/jniLibs, with no NDK needed:
+#   DIR/<abi>/libkestrune.so for armeabi, armeabi-v7a, arm64-v8a, x86,
+#   x86_64 and riscv64, and DIR/SHA256SUMS
 #
 # Usage: scripts/dist.sh [--prefix PREFIX] [--out DIR]
 #   --prefix  the app's package prefix, e.g. com.acme (default com.example):

@@ -17,7 +17,7 @@
 #                       gives APP_ABI, APP_PLATFORM, APP_STL, APP_OPTIM
 #   APP_ABI             ABIs to build, or all
 #   APP_PLATFORM        android-N: the minimum API level (raised to each
-#                       ABI's oldest, 64-bit 21, as ndk-build does)
+#                       ABI's oldest, as ndk-build does: see abi-flags.mk)
 #   APP_CFLAGS, APP_CPPFLAGS, APP_LDFLAGS, APP_ARM_NEON
 #   NDK_OUT             objects (default $(NDK_PROJECT_PATH)/obj)
 #   NDK_LIBS_OUT        the built libraries, <abi>/lib<module>.so (default

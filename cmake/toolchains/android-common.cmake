@@ -5,7 +5,8 @@
 # The including file sets ANDROID_ABI. Settings, named as in the NDK's
 # toolchain file:
 #   ANDROID_PLATFORM  android-N or N: the minimum API level (default and
-#                     floor: armeabi 8, armeabi-v7a and x86 16, 64-bit 21)
+#                     floor: armeabi 8, armeabi-v7a and x86 16, arm64-v8a
+#                     and x86_64 21, riscv64 35)
 #   ANDROID_ARM_MODE  thumb (default) or arm: the 32-bit ARM ABIs' code
 #   ANDROID_ARM_NEON  ON (default) or OFF: armeabi-v7a with NEON, or with
 #                     VFPv3-D16 only
