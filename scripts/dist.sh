@@ -66,7 +66,7 @@ for abi in "${ANDROID_ABIS[@]}"; do
   mkdir -p "$work/jniLibs/$abi"
   cp "$library" "$work/jniLibs/$abi/libkestrune.so"
 done
-(cd "$work/jniLibs" && sha256sum */libkestrune.so >SHA256SUMS)
+(cd "$work/jniLibs" && sha256sum -- */libkestrune.so >SHA256SUMS)
 
 # Copied next to their places first, then renamed into them: each file is
 # either the old one or the whole new one.
