@@ -72,7 +72,7 @@ LOCAL_LDFLAGS := \
   -Wl,--as-needed \
   -Wl,--no-undefined \
   -Wl,--version-script=$(LOCAL_PATH)/kestrune.map \
-  -Wl,--build-id \
+  -Wl,--build-id=sha1 \
   -Wl,-z,noexecstack \
   -Wl,-z,relro \
   -Wl,-z,now

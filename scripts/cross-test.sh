@@ -36,7 +36,7 @@ qemu_of() {
 
 # --- Tools -------------------------------------------------------------------
 . "$root/scripts/packages.sh"
-packages=(googletest cmake make qemu-user)
+packages=(googletest cmake make qemu-user "${PLATFORM_PACKAGES[@]}")
 for target in "${targets[@]}"; do
   triple=$(triple_of "$target") || { echo "unknown target: $target (armel, armhf, arm64 or x86)" >&2; exit 2; }
   packages+=("g++-$triple")

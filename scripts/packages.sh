@@ -22,9 +22,18 @@ ensure_packages() {
     "${missing[@]}" >/dev/null
 }
 
+# The Android platform's own headers (android/bitmap.h, android/log.h, jni.h)
+# and its real liblog built for Linux, which the JVM side logs through.
+PLATFORM_PACKAGES=(android-platform-frameworks-native-headers android-liblog-dev android-libnativehelper-dev
+  android-liblog)
 # The packages a host build and its tests need (clang and lld build the
 # Android ELF fixtures).
-HOST_PACKAGES=(cmake make g++ libgtest-dev googletest openjdk-17-jdk-headless clang lld)
+HOST_PACKAGES=(cmake make g++ libgtest-dev googletest openjdk-17-jdk-headless clang lld "${PLATFORM_PACKAGES[@]}")
+
+# What the Android builds need: clang and lld for Android's targets, make
+# for the ABI flags, binutils for the ELF checks, and the ARMv5TE compiler
+# helpers (libgcc.a of the soft-float ARM cross compiler).
+ANDROID_BUILD_PACKAGES=(clang lld cmake make binutils gcc-arm-linux-gnueabi "${PLATFORM_PACKAGES[@]}")
 
 # Parallel jobs: every core, but leave room on a small machine.
 build_jobs() {

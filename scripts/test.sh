@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Builds and runs every test: formatting, the host build with its native,
 # ELF and JVM tests, the sanitizer runs, the ARM and x86 cross builds under
-# qemu and bounded fuzzing. Each stage runs even when an earlier one failed; the exit
-# status is non-zero when any failed.
-#   scripts/test.sh [stage...]     stages: format host sanitize cross fuzz
+# qemu, the Android builds as shipped and bounded fuzzing. Each stage runs
+# even when an earlier one failed; the exit status is non-zero when any failed.
+#   scripts/test.sh [stage...]     stages: format host sanitize cross android fuzz
 set -uo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
 
 stages=("$@")
-[ ${#stages[@]} -eq 0 ] && stages=(format host sanitize cross fuzz)
+[ ${#stages[@]} -eq 0 ] && stages=(format host sanitize cross android fuzz)
 
 stage_format() {
   ensure_packages clang-format || return 1
@@ -27,6 +27,7 @@ stage_host() {
 
 stage_sanitize() { bash scripts/sanitize.sh; }
 stage_cross() { bash scripts/cross-test.sh; }
+stage_android() { bash scripts/android-test.sh; }
 stage_fuzz() { bash scripts/fuzz.sh; }
 
 passed=0

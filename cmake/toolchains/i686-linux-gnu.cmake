@@ -11,7 +11,8 @@ set(KESTRUNE_CROSS_QEMU_WIDE_CPU max)
 # The ELF checks' Linux kind (Debian's name); "x86" is the Android ABI.
 set(KESTRUNE_TARGET_KIND i386)
 # qemu-i386 7.2 hangs in pthread_create of dynamically linked programs
-# (glibc 2.36); statically linked ones run threads fine. Only the test
-# executables are linked this way: the library stays a shared object.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# (glibc 2.36); statically linked ones run threads fine. The native tests
+# are linked this way (tests/native); the library stays a shared object,
+# and the test that loads it is dynamic and skips its threads.
+set(KESTRUNE_STATIC_TEST_PROGRAMS ON)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross-common.cmake)

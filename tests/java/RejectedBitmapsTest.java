@@ -11,26 +11,33 @@ import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
 import java.util.Random;
+import java.util.regex.Pattern;
 
 /**
  * Bitmaps the library must refuse: their pixels stay exactly as they were and
- * the library logs one error line. The library logs on the process's standard
- * error, so every case runs in a child JVM whose standard error is read here;
- * the child brackets the call with marker lines so that nothing else the JVM
- * may print there gets counted.
+ * the library logs one error line. The platform's liblog writes on the
+ * process's standard error ("Kestrune E 12-21 09:41:07  1234  1235 message"),
+ * so every case runs in a child JVM whose standard error is read here; the
+ * child brackets the call with marker lines so that nothing else the JVM may
+ * print there gets counted.
  */
 public final class RejectedBitmapsTest {
   private static final String BEGIN = "--- effectNative begin";
   private static final String END = "--- effectNative end";
 
-  /** Case name, then the one line expected between the markers (null: none). */
+  /** Case name, then the message of the one error line expected between the markers (null: none). */
   private static final String[][] CASES = {
-    {"rgb565", "E/Kestrune: AndroidBitmap format is not RGBA_8888 ! format=4"},
-    {"alpha8", "E/Kestrune: AndroidBitmap format is not RGBA_8888 ! format=8"},
-    {"recycled", "E/Kestrune: AndroidBitmap_lockPixels() failed ! error=-3"},
-    {"hardware", "E/Kestrune: AndroidBitmap_lockPixels() failed ! error=-1"},
+    {"rgb565", "AndroidBitmap format is not RGBA_8888 ! format=4"},
+    {"alpha8", "AndroidBitmap format is not RGBA_8888 ! format=8"},
+    {"recycled", "AndroidBitmap_lockPixels() failed ! error=-3"},
+    {"hardware", "AndroidBitmap_lockPixels() failed ! error=-1"},
     {"argb8888", null}, // the accepted format logs nothing
   };
+
+  /** liblog's line: tag, priority letter, date and time, process and thread ids, the message. */
+  private static Pattern errorLine(String message) {
+    return Pattern.compile("Kestrune E \\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d +\\d+ +\\d+ " + Pattern.quote(message));
+  }
 
   private RejectedBitmapsTest() {}
 
@@ -45,7 +52,7 @@ public final class RejectedBitmapsTest {
     Check.finish();
   }
 
-  private static void runChild(String name, String expectedLine) throws IOException, InterruptedException {
+  private static void runChild(String name, String expectedMessage) throws IOException, InterruptedException {
     List<String> command = new ArrayList<>();
     command.add(System.getProperty("java.home") + "/bin/java");
     command.add("-Xcheck:jni");
@@ -69,8 +76,10 @@ public final class RejectedBitmapsTest {
       return;
     }
     List<String> logged = lines.subList(begin + 1, end);
-    List<String> expected = expectedLine == null ? List.of() : List.of(expectedLine);
-    Check.that(logged.equals(expected), name + ": logged exactly " + expected + (logged.equals(expected) ? "" : ", got " + logged));
+    boolean matches = expectedMessage == null ? logged.isEmpty()
+        : logged.size() == 1 && errorLine(expectedMessage).matcher(logged.get(0)).matches();
+    String expected = expectedMessage == null ? "nothing" : "one error line '" + expectedMessage + "'";
+    Check.that(matches, name + ": logged " + expected + (matches ? "" : ", got " + logged));
   }
 
   private static String readAll(InputStream in) throws IOException {

@@ -1,5 +1,7 @@
-#include "bitmap.h"
-
+// The entry point against the recording platform double. The same cases run
+// on the entry point linked into the test (bitmap_test) and on a built
+// libkestrune.so loaded as the JVM loads it (bitmap_loader_test).
+#include <android/bitmap.h>
 #include <gtest/gtest.h>
 #include <stdint.h>
 
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "effect.h"
+#include "entry_point.h"
 #include "platform_double.h"
 
 namespace {
@@ -14,6 +17,9 @@ namespace {
 using Calls = std::vector<PlatformCall>;
 const Calls kFullRun = {PlatformCall::GetInfo, PlatformCall::LockPixels, PlatformCall::UnlockPixels};
 const uint32_t kPadding = 0xA5A5A5A5u;
+// Formats added after the platform headers used here (API 26 and 33).
+const int32_t kFormatRgbaF16 = 9;
+const int32_t kFormatRgba1010102 = 10;
 
 // A bitmap of width x height RGBA_8888 pixels with rows strideWords apart;
 // the words between rows and after the last one hold kPadding.
@@ -37,7 +43,7 @@ void makeBitmap(TestBitmap* bitmap, uint32_t width, uint32_t height, uint32_t st
 
 void runEffect(TestBitmap* bitmap) {
   int receiver = 0;  // never looked at
-  KESTRUNE_EFFECT_NATIVE(nullptr, reinterpret_cast<jobject>(&receiver), asJobject(&bitmap->fake));
+  effectNativeEntry()(nullptr, reinterpret_cast<jobject>(&receiver), asJobject(&bitmap->fake));
 }
 
 // Every pixel converted where it lies, every other word as it was.
@@ -63,6 +69,32 @@ TEST_F(EntryPoint, ConvertsAnRgbaBitmapAndLogsNothing) {
   expectConverted(bitmap);
   EXPECT_EQ(bitmap.fake.calls, kFullRun);
   EXPECT_EQ(bitmap.fake.lockDepth, 0);
+  EXPECT_TRUE(takeLogLines().empty());
+}
+
+TEST_F(EntryPoint, EveryColourBecomesItsNegativeGray) {
+  // All 2^24 colours in one 4096 x 4096 bitmap, each under its own alpha,
+  // against the double steps of effectPixel.
+  const uint32_t kSide = 4096;
+  TestBitmap bitmap;
+  makeBitmap(&bitmap, kSide, kSide, kSide);
+  const uint32_t kColours = kSide * kSide;
+  for (uint32_t c = 0; c < kColours; ++c) bitmap.memory[c] = ((c * 2654435761u) & 0xFF000000u) | c;
+  bitmap.original = bitmap.memory;
+  runEffect(&bitmap);
+  uint32_t wrong = 0;
+  for (uint32_t c = 0; c < kColours; ++c) {
+    const uint32_t expected = effectPixel(bitmap.original[c]);
+    if (bitmap.memory[c] != expected && ++wrong <= 5) {
+      ADD_FAILURE() << std::hex << "word 0x" << bitmap.original[c] << " became 0x" << bitmap.memory[c]
+                    << ", not 0x" << expected;
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
+  for (size_t i = kColours; i < bitmap.memory.size(); ++i) {
+    ASSERT_EQ(bitmap.memory[i], kPadding) << "word " << i;
+  }
+  EXPECT_EQ(bitmap.fake.calls, kFullRun);
   EXPECT_TRUE(takeLogLines().empty());
 }
 
@@ -171,10 +203,17 @@ const FailureCase kFailures[] = {
     {"RGBA_F16",
      0,
      0,
-     ANDROID_BITMAP_FORMAT_RGBA_F16,
+     kFormatRgbaF16,
      0,
      {PlatformCall::GetInfo},
      "AndroidBitmap format is not RGBA_8888 ! format=9"},
+    {"RGBA_1010102",
+     0,
+     0,
+     kFormatRgba1010102,
+     0,
+     {PlatformCall::GetInfo},
+     "AndroidBitmap format is not RGBA_8888 ! format=10"},
     {"no format",
      0,
      0,

@@ -1,26 +1,12 @@
+// The bitmap half of the platform double: libjnigraphics.so's functions
+// over FakeBitmap.
 #include "platform_double.h"
 
-#include <android/log.h>
-#include <stdarg.h>
-#include <stdio.h>
-
-#include <mutex>
-
 namespace {
-
-std::mutex logMutex;
-std::vector<LogLine> logLines;
 
 FakeBitmap* fakeOf(jobject jbitmap) { return reinterpret_cast<FakeBitmap*>(jbitmap); }
 
 }  // namespace
-
-std::vector<LogLine> takeLogLines() {
-  std::lock_guard<std::mutex> hold(logMutex);
-  std::vector<LogLine> taken;
-  taken.swap(logLines);
-  return taken;
-}
 
 extern "C" int AndroidBitmap_getInfo(JNIEnv*, jobject jbitmap, AndroidBitmapInfo* info) {
   FakeBitmap* bitmap = fakeOf(jbitmap);
@@ -48,15 +34,4 @@ extern "C" int AndroidBitmap_unlockPixels(JNIEnv*, jobject jbitmap) {
     --bitmap->lockDepth;
   }
   return bitmap->unlockStatus;
-}
-
-extern "C" int __android_log_print(int prio, const char* tag, const char* fmt, ...) {
-  char message[1024];
-  va_list args;
-  va_start(args, fmt);
-  const int length = vsnprintf(message, sizeof message, fmt, args);
-  va_end(args);
-  std::lock_guard<std::mutex> hold(logMutex);
-  logLines.push_back(LogLine{prio, tag, message});
-  return length;
 }

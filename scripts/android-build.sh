@@ -1,0 +1,50 @@
+# shellcheck shell=bash disable=SC2034,SC2154  # sourced: sets ANDROID_ABIS, reads the caller's root
+# Sourced by dist.sh and android-test.sh: building libkestrune.so for an
+# Android ABI with the toolchain files in cmake/toolchains/android-*.cmake.
+
+ANDROID_ABIS=(armeabi armeabi-v7a arm64-v8a x86 x86_64 riscv64)
+
+# android_api_level ABI [LEVEL]: the API level the build targets, the ABI's
+# oldest when none or a lower one is asked for.
+android_api_level() {
+  make --no-print-directory -s -f "$root/android/abi-flags.mk" android-flags android_abi="$1" android_api="${2-}" |
+    sed -n 's/^level=//p'
+}
+
+# android_cmake_build ABI BUILD_DIR [CMAKE_ARGUMENT...]: configures and
+# builds the library (Release, warnings as errors). On failure prints the
+# build's own messages and returns non-zero.
+android_cmake_build() {
+  local abi=$1 build=$2
+  shift 2
+  local log="$build.log"
+  mkdir -p "$(dirname "$build")"
+  if ! cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/android-$abi.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_WERROR=ON "$@" >"$log" 2>&1; then
+    echo "configuring $abi failed:" >&2
+    # CMake's own messages, without their call stacks.
+    sed -n '/^CMake Error/,/^\(Call Stack\|$\)/p' "$log" | sed '/^CMake Error/d; /^Call Stack/d; /^$/d' >&2
+    grep -q '^CMake Error' "$log" || cat "$log" >&2
+    return 1
+  fi
+  if ! cmake --build "$build" --target kestrune -j "${KESTRUNE_JOBS:-$(build_jobs)}" >>"$log" 2>&1; then
+    echo "building $abi failed:" >&2
+    cat "$log" >&2
+    return 1
+  fi
+}
+
+# android_exported_symbol BUILD_DIR: the JNI name the build gave the method.
+android_exported_symbol() {
+  sed -n 's/^KESTRUNE_EXPORTED_SYMBOL:INTERNAL=//p' "$1/CMakeCache.txt"
+}
+
+# android_check_library LIBRARY SYMBOL ABI LEVEL: the ELF checks, quiet
+# unless one fails.
+android_check_library() {
+  local output
+  if ! output=$(bash "$root/tests/elf/check_library.sh" --library "$1" --symbol "$2" --target "$3" --api "$4" 2>&1); then
+    printf '%s\n' "$output" >&2
+    return 1
+  fi
+}

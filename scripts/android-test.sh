@@ -1,0 +1,191 @@
+#!/usr/bin/env bash
+# Builds libkestrune.so as an Android app builds it and tests the very
+# files that ship, in build-android/:
+#   1. scripts/dist.sh: the six ABIs with the CMake toolchain files
+#      (armeabi and armeabi-v7a in Thumb state, armeabi-v7a with NEON), and
+#      its refusal of a bad option and a bad prefix;
+#   2. the ARM-state builds of armeabi and armeabi-v7a and the VFP-only
+#      armeabi-v7a, with the CMake toolchain files too;
+#   3. every one of them again from jni/Android.mk with the ndk-build driver,
+#      which must give a byte-identical file;
+#   4. the ELF checks on each file, with its ABI and minimum API level;
+#   5. the VFP-only build: no NEON instruction in it, and the CPU model it
+#      runs on traps on NEON;
+#   6. bitmap_loader_test, built with Debian's GCC for the matching Linux
+#      triple, loading each file beside the platform doubles on emulated
+#      CPUs: armeabi on an ARM926EJ-S, armeabi-v7a on a Cortex-A8 (VFP-only
+#      build: Cortex-R5F, VFPv3-D16 without NEON), arm64-v8a on a Cortex-A53
+#      and qemu's max, x86 on an Atom N270 (SSSE3) and qemu's max (AVX2)
+#      without threads and natively through the i386 loader with them,
+#      x86_64 natively, riscv64 on an RVA22 model with vectors;
+#   7. the JVM tests with the Android x86_64 library in the JVM.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$root/scripts/packages.sh"
+. "$root/scripts/android-build.sh"
+out=$root/build-android
+jobs=${KESTRUNE_JOBS:-$(build_jobs)}
+export KESTRUNE_JOBS=$jobs
+
+ensure_packages "${ANDROID_BUILD_PACKAGES[@]}" "${HOST_PACKAGES[@]}" qemu-user googletest \
+  g++-arm-linux-gnueabi g++-aarch64-linux-gnu g++-i686-linux-gnu g++-riscv64-linux-gnu
+
+failures=()
+fail() {
+  echo "FAIL: $*" >&2
+  failures+=("$1")
+}
+step() { echo "--- $*"; }
+section_sizes() { readelf -SW "$1" | sed -n 's/^ *\[ *[0-9]*\] *//p' | awk '{ print $1, $5 }'; }
+mkdir -p "$out"
+
+# --- 1. dist.sh ---------------------------------------------------------------
+step "dist.sh: refuses a bad option and a bad prefix, leaving the folder alone"
+refused=$out/refused
+rm -rf "$refused"
+for arguments in "--no-such-option" "--prefix com..acme"; do
+  # shellcheck disable=SC2086  # the arguments are words
+  if bash "$root/scripts/dist.sh" $arguments --out "$refused" >"$out/refused.log" 2>&1; then
+    fail "dist.sh $arguments succeeded"
+  elif [[ -e "$refused" ]]; then
+    fail "dist.sh $arguments left $refused behind"
+  fi
+done
+grep -q "KESTRUNE_PACKAGE_PREFIX='com..acme'" "$out/refused.log" || fail "dist.sh does not say why the prefix is refused"
+
+step "dist.sh: every ABI"
+jni_libs=$out/jniLibs
+bash "$root/scripts/dist.sh" --out "$jni_libs" || fail "dist.sh"
+(cd "$jni_libs" && sha256sum --quiet -c SHA256SUMS) || fail "dist.sh's SHA256SUMS"
+
+# --- 2. and 3. The variants, each from both build descriptions ------------------
+# name, ABIs, CMake settings, ndk-build settings
+variants=(
+  "thumb|${ANDROID_ABIS[*]}||"
+  "arm|armeabi armeabi-v7a|-DANDROID_ARM_MODE=arm|LOCAL_ARM_MODE=arm"
+  "vfp|armeabi-v7a|-DANDROID_ARM_NEON=OFF|APP_ARM_NEON=false"
+)
+declare -A library_of
+for variant in "${variants[@]}"; do
+  IFS='|' read -r name abis cmake_setting make_setting <<<"$variant"
+  step "$name: ndk-build driver ($abis)"
+  ndk=$out/ndk-build-$name
+  # shellcheck disable=SC2086  # settings are words
+  make --no-print-directory -s -C "$root" -f android/ndk-build/build.mk -j "$jobs" APP_ABI="$abis" \
+    NDK_OUT="$ndk/obj" NDK_LIBS_OUT="$ndk/libs" KESTRUNE_WERROR=1 $make_setting >"$ndk.log" 2>&1 ||
+    { cat "$ndk.log" >&2; fail "ndk-build $name"; }
+  for abi in $abis; do
+    if [[ "$name" == thumb ]]; then
+      cmake_library=$jni_libs/$abi/libkestrune.so
+    else
+      step "$name: CMake ($abi)"
+      build=$out/cmake-$name-$abi
+      # shellcheck disable=SC2086
+      android_cmake_build "$abi" "$build" $cmake_setting || { fail "CMake $name $abi"; continue; }
+      cmake_library=$build/lib/libkestrune.so
+    fi
+    library_of[$name.$abi]=$cmake_library
+    ndk_library=$ndk/libs/$abi/libkestrune.so
+    if ! cmp -s "$cmake_library" "$ndk_library"; then
+      fail "$name $abi: CMakeLists.txt and jni/Android.mk build different files" \
+        "(a flag, source or source order differs): $cmake_library $ndk_library"
+      # Which sections differ in size, as a hint.
+      diff <(section_sizes "$cmake_library") <(section_sizes "$ndk_library") >&2 || true
+    fi
+  done
+done
+
+# --- 4. ELF checks -------------------------------------------------------------
+symbol=$(android_exported_symbol "$out/cmake-arm-armeabi")
+for key in "${!library_of[@]}"; do
+  abi=${key#*.}
+  step "ELF checks: $key"
+  android_check_library "${library_of[$key]}" "$symbol" "$abi" "$(android_api_level "$abi")" ||
+    fail "ELF checks of $key"
+done
+
+# --- 5. No NEON in the VFP-only build ---------------------------------------------
+step "vfp: no NEON instruction in armeabi-v7a's VFP-only build, and the emulated Cortex-R5F traps on one"
+neon=$(bash "$root/tests/android/find_neon.sh" "${library_of[vfp.armeabi-v7a]}")
+[[ -z "$neon" ]] || fail "NEON instructions in the VFP-only build:"$'\n'"$neon"
+# The search itself must see the NEON build's vector code.
+[[ -n "$(bash "$root/tests/android/find_neon.sh" "${library_of[thumb.armeabi-v7a]}")" ]] ||
+  fail "find_neon.sh finds no NEON instruction in the NEON build"
+arm-linux-gnueabi-gcc -march=armv7-a -mfpu=neon -mfloat-abi=softfp -o "$out/neon_probe" "$root/tests/android/neon_probe.c"
+qemu-arm -cpu cortex-a8 -L /usr/arm-linux-gnueabi "$out/neon_probe" || fail "the NEON probe fails on a Cortex-A8"
+status=0
+{ qemu-arm -cpu cortex-r5f -L /usr/arm-linux-gnueabi "$out/neon_probe"; } 2>/dev/null || status=$?
+# 128 + SIGILL
+[[ $status -eq 132 ]] || fail "qemu's cortex-r5f does not trap on a NEON instruction (exit status $status)"
+
+# --- 6. The loader test on each file ---------------------------------------------
+# The test program for each Linux triple, built with Debian's GCC.
+declare -A loader_of
+for target in armel arm64 x86 riscv64 host; do
+  case "$target" in
+    armel) toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/arm-linux-gnueabi.cmake") ;;
+    arm64) toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/aarch64-linux-gnu.cmake") ;;
+    x86) toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/i686-linux-gnu.cmake") ;;
+    riscv64) toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/riscv64-linux-gnu.cmake") ;;
+    host) toolchain=(-DKESTRUNE_JAVA_TEST_LIBRARY_DIR="$jni_libs/x86_64") ;;
+  esac
+  step "loader test program: $target"
+  build=$out/loader-$target
+  targets=(bitmap_loader_test)
+  [[ "$target" == host ]] && targets+=(kestrune_java_tests)
+  if cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release "${toolchain[@]}" >"$build.log" 2>&1 &&
+    cmake --build "$build" -j "$jobs" --target "${targets[@]}" >>"$build.log" 2>&1; then
+    loader_of[$target]=$build/bin/bitmap_loader_test
+  else
+    cat "$build.log" >&2
+    fail "building the loader test for $target"
+  fi
+done
+
+# library key, loader, how to run it, GoogleTest flags
+runs=(
+  "thumb.armeabi|armel|qemu-arm -cpu arm926 -L /usr/arm-linux-gnueabi|"
+  "arm.armeabi|armel|qemu-arm -cpu arm926 -L /usr/arm-linux-gnueabi|"
+  "thumb.armeabi-v7a|armel|qemu-arm -cpu cortex-a8 -L /usr/arm-linux-gnueabi|"
+  "arm.armeabi-v7a|armel|qemu-arm -cpu cortex-a8 -L /usr/arm-linux-gnueabi|"
+  "vfp.armeabi-v7a|armel|qemu-arm -cpu cortex-r5f -L /usr/arm-linux-gnueabi|"
+  "thumb.arm64-v8a|arm64|qemu-aarch64 -cpu cortex-a53 -L /usr/aarch64-linux-gnu|"
+  "thumb.arm64-v8a|arm64|qemu-aarch64 -cpu max -L /usr/aarch64-linux-gnu|"
+  # qemu-i386 hangs starting threads in dynamically linked programs.
+  "thumb.x86|x86|qemu-i386 -cpu n270 -L /usr/i686-linux-gnu|--gtest_filter=-*Threads*"
+  "thumb.x86|x86|qemu-i386 -cpu max -L /usr/i686-linux-gnu|--gtest_filter=-*Threads*"
+  "thumb.x86|x86|/usr/i686-linux-gnu/lib/ld-linux.so.2 --library-path $out/loader-x86/platform-doubles:/usr/i686-linux-gnu/lib|"
+  "thumb.x86_64|host||"
+  "thumb.riscv64|riscv64|qemu-riscv64 -cpu rv64,v=true,vext_spec=v1.0,vlen=128,zba=true,zbb=true,zbs=true -L /usr/riscv64-linux-gnu|"
+)
+for run in "${runs[@]}"; do
+  IFS='|' read -r key target runner flags <<<"$run"
+  library=${library_of[$key]-}
+  loader=${loader_of[$target]-}
+  [[ -n "$library" && -n "$loader" ]] || { fail "loader test: $key on ${runner:-this machine}: not built"; continue; }
+  step "loader test: $key on ${runner:-this machine}"
+  log=$out/run-${key}-$(tr -c 'a-z0-9-' _ <<<"${runner%% -L*}").log
+  started=$SECONDS
+  # shellcheck disable=SC2086  # runner and flags are words
+  if timeout 900 $runner "$loader" $flags "$library" >"$log" 2>&1; then
+    echo "    $(grep -E '^\[  PASSED  \]' "$log") in $((SECONDS - started)) s"
+  else
+    tail -n 40 "$log" >&2
+    fail "loader test: $key on ${runner:-this machine}"
+  fi
+done
+
+# --- 7. The JVM with the Android x86_64 library -------------------------------------
+step "JVM tests with ${library_of[thumb.x86_64]}"
+ctest --test-dir "$out/loader-host" --output-on-failure -R '^java_(effect_pixels|effect_threads|rejected_bitmaps)$' \
+  >"$out/jvm.log" 2>&1 || { cat "$out/jvm.log" >&2; fail "JVM tests with the Android x86_64 library"; }
+grep -q "java.library.path=$jni_libs/x86_64" "$out/loader-host/tests/java/CTestTestfile.cmake" ||
+  fail "the JVM tests do not load $jni_libs/x86_64"
+
+if [[ ${#failures[@]} -gt 0 ]]; then
+  echo "android: ${#failures[@]} failed:" >&2
+  printf '  %s\n' "${failures[@]}" >&2
+  exit 1
+fi
+echo "android: every build identical from both descriptions, checked and tested where it runs"

@@ -1,0 +1,44 @@
+// The tests' main for a built libkestrune.so: loads it with dlopen, as the
+// JVM's System.loadLibrary does, and finds the native method by its JNI
+// name. The program is linked with the shared platform doubles, so the
+// library's NEEDED libjnigraphics.so, liblog.so and libc.so resolve to
+// those already loaded.
+//   bitmap_loader_test [GoogleTest flags] LIBRARY
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <stdio.h>
+
+#include "bitmap.h"
+#include "entry_point.h"
+
+#define KESTRUNE_STRING(name) #name
+#define KESTRUNE_EXPAND_STRING(name) KESTRUNE_STRING(name)
+
+namespace {
+
+EffectNativeFunction loadedEntry = nullptr;
+
+}  // namespace
+
+EffectNativeFunction effectNativeEntry() { return loadedEntry; }
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (argc != 2) {
+    fprintf(stderr, "usage: %s [GoogleTest flags] LIBRARY\n", argv[0]);
+    return 2;
+  }
+  void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    fprintf(stderr, "cannot load %s: %s\n", argv[1], dlerror());
+    return 1;
+  }
+  const char* symbol = KESTRUNE_EXPAND_STRING(KESTRUNE_EFFECT_NATIVE);
+  loadedEntry = reinterpret_cast<EffectNativeFunction>(dlsym(library, symbol));
+  if (loadedEntry == nullptr) {
+    fprintf(stderr, "%s does not export %s\n", argv[1], symbol);
+    return 1;
+  }
+  printf("Testing %s through %s\n", argv[1], symbol);
+  return RUN_ALL_TESTS();
+}
