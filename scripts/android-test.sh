@@ -18,7 +18,11 @@
 #      and qemu's max, x86 on an Atom N270 (SSSE3) and qemu's max (AVX2)
 #      without threads and natively through the i386 loader with them,
 #      x86_64 natively, riscv64 on an RVA22 model with vectors;
-#   7. the JVM tests with the Android x86_64 library in the JVM.
+#   7. the JVM tests with the Android x86_64 library in the JVM;
+#   8. the integer row of the shipped armeabi files (Thumb and ARM builds):
+#      ARM code that calls nothing per pixel;
+#   9. package prefixes with digits and underscores (com.acme2, com.my_co)
+#      built from jni/Android.mk for x86_64 and bound in a JVM.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -28,7 +32,7 @@ out=$root/build-android
 jobs=${KESTRUNE_JOBS:-$(build_jobs)}
 export KESTRUNE_JOBS=$jobs
 
-ensure_packages "${ANDROID_BUILD_PACKAGES[@]}" "${HOST_PACKAGES[@]}" qemu-user googletest \
+ensure_packages "${ANDROID_BUILD_PACKAGES[@]}" "${HOST_PACKAGES[@]}" qemu-user googletest llvm \
   g++-arm-linux-gnueabi g++-aarch64-linux-gnu g++-i686-linux-gnu g++-riscv64-linux-gnu
 
 failures=()
@@ -182,6 +186,30 @@ ctest --test-dir "$out/loader-host" --output-on-failure -R '^java_(effect_pixels
   >"$out/jvm.log" 2>&1 || { cat "$out/jvm.log" >&2; fail "JVM tests with the Android x86_64 library"; }
 grep -q "java.library.path=$jni_libs/x86_64" "$out/loader-host/tests/java/CTestTestfile.cmake" ||
   fail "the JVM tests do not load $jni_libs/x86_64"
+
+# --- 8. No call per pixel in the shipped armeabi integer row ---------------------
+for key in thumb.armeabi arm.armeabi; do
+  step "no calls in effectRowInteger: $key"
+  bash "$root/tests/elf/check_no_calls.sh" --library "${library_of[$key]}" --function effectRowInteger \
+    --objdump llvm-objdump || fail "calls in the integer row of $key"
+done
+
+# --- 9. Prefixes with digits and underscores, from jni/Android.mk ------------------
+# The host libjnigraphics of the JVM tests' build and the platform's liblog.
+for prefix in com.acme2 com.my_co; do
+  step "ndk-build driver, KESTRUNE_PACKAGE_PREFIX=$prefix: the method binds in a JVM"
+  ndk=$out/ndk-build-prefix-$prefix
+  if make --no-print-directory -s -C "$root" -f android/ndk-build/build.mk -j "$jobs" APP_ABI=x86_64 \
+    NDK_OUT="$ndk/obj" NDK_LIBS_OUT="$ndk/libs" KESTRUNE_WERROR=1 KESTRUNE_PACKAGE_PREFIX="$prefix" \
+    >"$ndk.log" 2>&1; then
+    bash "$root/tests/java/binding/check_binding.sh" --library-dir "$ndk/libs/x86_64" --prefix "$prefix" \
+      --platform-dir /usr/lib/x86_64-linux-gnu/android --platform-dir "$out/loader-host/lib" >"$ndk.jvm.log" 2>&1 ||
+      { cat "$ndk.jvm.log" >&2; fail "$prefix: the ndk-build library does not bind in a JVM"; }
+  else
+    cat "$ndk.log" >&2
+    fail "ndk-build driver with KESTRUNE_PACKAGE_PREFIX=$prefix"
+  fi
+done
 
 if [[ ${#failures[@]} -gt 0 ]]; then
   echo "android: ${#failures[@]} failed:" >&2
