@@ -64,10 +64,11 @@ android_helper_gcc.armeabi := arm-linux-gnueabi-gcc
 # Every ABI: the platform's headers from Debian's packages instead of a
 # sysroot's (-nostdlibinc keeps clang's own headers), no C library or start
 # files (the link uses the generated stubs of android/stubs/), lld, and the
-# NDK's release optimisation level.
+# NDK's release optimisation levels: -O2, and -Oz for Thumb code.
 android_common_cflags := -fPIC -DANDROID -nostdlibinc -isystem /usr/include/android \
   -isystem /usr/include/android/nativehelper
 android_release_cflags := -O2 -DNDEBUG
+android_thumb_release_cflags := -Oz -DNDEBUG
 android_common_ldflags := -fuse-ld=lld -nostdlib -Wl,--build-id=sha1
 
 # --- Values for the ABI in android_abi --------------------------------------
@@ -86,6 +87,9 @@ android_cflags = $(android_abi_cflags.$(android_known_abi)) \
   $(if $(filter false,$(android_arm_neon)),$(android_vfp_cflags.$(android_abi)),$(android_neon_cflags.$(android_abi))) \
   $(android_common_cflags)
 android_thumb_cflags = $(android_thumb_cflags.$(android_known_abi))
+# The release level of code in state $1 (thumb or arm): Thumb only exists on
+# the 32-bit ARM ABIs.
+android_release_cflags_for = $(if $(and $(filter thumb,$1),$(android_thumb_cflags.$(android_known_abi))),$(android_thumb_release_cflags),$(android_release_cflags))
 android_arm_cflags = $(android_arm_cflags.$(android_known_abi))
 android_neon_cflags = $(android_neon_cflags.$(android_known_abi))
 # Android's loader reads only DT_HASH before API 23, DT_GNU_HASH from then on.
@@ -103,5 +107,6 @@ android_ldlibs = -Wl,--as-needed -lc $(android_helper_library)
 android-flags:
 	@printf '%s\n' 'target=$(android_target)' 'level=$(android_level)' 'cflags=$(strip $(android_cflags))' \
 	  'thumb_cflags=$(android_thumb_cflags)' 'arm_cflags=$(android_arm_cflags)' \
-	  'release_cflags=$(android_release_cflags)' 'ldflags=$(strip $(android_ldflags))' \
+	  'release_cflags=$(call android_release_cflags_for,arm)' \
+	  'thumb_release_cflags=$(call android_release_cflags_for,thumb)' 'ldflags=$(strip $(android_ldflags))' \
 	  'ldlibs=$(strip $(android_ldlibs))'

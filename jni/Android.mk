@@ -61,6 +61,13 @@ LOCAL_CFLAGS += -ffp-contract=off -fno-fast-math
 ifeq ($(TARGET_ARCH_ABI),x86)
   LOCAL_CFLAGS += -msse2 -mfpmath=sse
 endif
+# The kernels are scheduled for -O2: ndk-build builds Thumb code at -Oz for
+# release, where clang runs the NEON kernel's independent vectors one after
+# another and an in-order core waits on each. The library's few kilobytes
+# are built at -O2 whatever the app's level, except in debug builds.
+ifneq ($(APP_OPTIM),debug)
+  LOCAL_CFLAGS += -O2
+endif
 # No C++ runtime: nothing here throws, needs type information or exports
 # more than the one native method.
 LOCAL_CPPFLAGS := -std=c++17 -fvisibility=hidden -fvisibility-inlines-hidden -fno-exceptions -fno-rtti

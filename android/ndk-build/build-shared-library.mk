@@ -16,8 +16,8 @@ ifeq ($(filter true false,$(android_arm_neon)),)
   $(error $(ndk_module): LOCAL_ARM_NEON '$(android_arm_neon)' is neither true nor false)
 endif
 ndk_target := $(android_target)
-ndk_cflags := $(android_cflags) \
-  $(if $(filter release,$(APP_OPTIM)),$(android_release_cflags),-O0 -g) $(APP_CFLAGS) $(LOCAL_CFLAGS)
+ndk_abi_cflags := $(android_cflags)
+ndk_cflags := $(APP_CFLAGS) $(LOCAL_CFLAGS)
 ndk_cppflags := $(APP_CPPFLAGS) $(LOCAL_CPPFLAGS) $(LOCAL_CXXFLAGS)
 ndk_includes := $(addprefix -I,$(LOCAL_C_INCLUDES) $(LOCAL_PATH))
 ndk_cpp_extensions := $(or $(LOCAL_CPP_EXTENSION),.cpp)
@@ -55,8 +55,12 @@ else ifeq ($$(suffix $$(ndk_src)),.c)
 else
   $$(error $(ndk_module): cannot compile $$(ndk_src))
 endif
+# As in ndk-build, the state's flags and optimisation level come before the
+# module's own flags, which may override them.
+ndk_src_level := $$(if $$(filter release,$(APP_OPTIM)),$$(call android_release_cflags_for,$$(ndk_src_mode)),-O0 -g)
 $$(eval $$(call ndk-compile-rule,$$(ndk_obj),$$(ndk_src_path),$$(ndk_compiler) --target=$(ndk_target) \
-  $(ndk_cflags) $$(android_$$(ndk_src_mode)_cflags) $$(ndk_src_neon) $$(ndk_lang_flags) $(ndk_includes),$$(ndk_what)))
+  $(ndk_abi_cflags) $$(android_$$(ndk_src_mode)_cflags) $$(ndk_src_level) $$(ndk_src_neon) $(ndk_cflags) \
+  $$(ndk_lang_flags) $(ndk_includes),$$(ndk_what)))
 endef
 
 define ndk-compile-rule

@@ -19,11 +19,12 @@ MCA14 = "llvm-mca"
 MCA19 = "llvm-mca-19"
 OBJDUMP = "llvm-objdump-19"
 
-# The library's flags from its build descriptions, at the NDK's release
-# level -O2 (ndk-build's arm64 and ARM-state code). ndk-build builds Thumb
-# code, its default on 32-bit ARM, at -Os in the NDKs that still build
-# armeabi and at -Oz in later ones, so the 32-bit kernels are shown at
-# those levels too.
+# The library's flags from its build descriptions, at -O2: the NDK's release
+# level for arm64 and ARM-state code, and the level both build descriptions
+# ask for whatever the app's. The NDK builds Thumb code, its default on
+# 32-bit ARM, at -Os in the NDKs that still build armeabi and at -Oz in
+# later ones, so the 32-bit kernels are also shown at those levels: what a
+# build would ship that lost the descriptions' -O2.
 COMMON_FLAGS = ["-std=c++17", "-Wall", "-Wextra", "-Werror", "-ffp-contract=off", "-fno-fast-math",
                 "-fno-exceptions", "-fno-rtti", "-fvisibility=hidden", "-fPIC", "-DNDEBUG",
                 "-nostdlibinc", "-isystem", "/usr/include/android",
@@ -317,7 +318,8 @@ def main():
                                  "thumbv7-linux-androideabi", "+neon")))
     print_table("armeabi-v7a (Thumb-2)", ARMV7_CORES, rows)
     print_artefact(ARMV7_CORES, rows)
-    print("  (-Oz schedules for register pressure and leaves the four vectors' chains one after another.)")
+    print("  (-Oz schedules for register pressure and leaves the four vectors' chains one after another;")
+    print("   the build descriptions compile the library at -O2 whatever the app's level.)")
     if args.libyuv_armhf:
         names = run([OBJDUMP, "-T", args.libyuv_armhf])
         if "ARGBGrayRow_NEON" not in names:

@@ -10,7 +10,7 @@
 #   ANDROID_ARM_MODE  thumb (default) or arm: the 32-bit ARM ABIs' code
 #   ANDROID_ARM_NEON  ON (default) or OFF: armeabi-v7a with NEON, or with
 #                     VFPv3-D16 only
-# Release builds use -O2, ndk-build's level for release.
+# Release builds use the NDK's levels: -O2, and -Oz for Thumb code.
 set(kestrune_root ${CMAKE_CURRENT_LIST_DIR}/../..)
 
 set(ANDROID_PLATFORM "" CACHE STRING "Minimum Android API level, android-N or N")
@@ -48,8 +48,10 @@ foreach(line IN LISTS kestrune_flag_lines)
 endforeach()
 if(ANDROID_ARM_MODE STREQUAL "arm")
   set(kestrune_mode_cflags "${kestrune_android_arm_cflags}")
+  set(kestrune_mode_release_cflags "${kestrune_android_release_cflags}")
 else()
   set(kestrune_mode_cflags "${kestrune_android_thumb_cflags}")
+  set(kestrune_mode_release_cflags "${kestrune_android_thumb_release_cflags}")
 endif()
 
 # What the project's CMakeLists.txt reads to take its Android road, as with
@@ -65,8 +67,8 @@ set(CMAKE_C_COMPILER_TARGET ${kestrune_android_target})
 set(CMAKE_CXX_COMPILER_TARGET ${kestrune_android_target})
 foreach(lang C CXX)
   set(CMAKE_${lang}_FLAGS_INIT "${kestrune_android_cflags} ${kestrune_mode_cflags}")
-  set(CMAKE_${lang}_FLAGS_RELEASE "${kestrune_android_release_cflags}" CACHE STRING
-      "Flags for release builds: ndk-build's optimisation level")
+  set(CMAKE_${lang}_FLAGS_RELEASE "${kestrune_mode_release_cflags}" CACHE STRING
+      "Flags for release builds: the NDK's optimisation level")
   set(CMAKE_${lang}_STANDARD_LIBRARIES_INIT "${kestrune_android_ldlibs}")
 endforeach()
 # CMake passes the compile flags to the link too, where -nostdlibinc has
