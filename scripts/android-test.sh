@@ -32,7 +32,7 @@ out=$root/build-android
 jobs=${KESTRUNE_JOBS:-$(build_jobs)}
 export KESTRUNE_JOBS=$jobs
 
-ensure_packages "${ANDROID_BUILD_PACKAGES[@]}" "${HOST_PACKAGES[@]}" qemu-user googletest llvm \
+ensure_packages "${ANDROID_BUILD_PACKAGES[@]}" "${HOST_PACKAGES[@]}" qemu-user googletest \
   g++-arm-linux-gnueabi g++-aarch64-linux-gnu g++-i686-linux-gnu g++-riscv64-linux-gnu
 
 failures=()

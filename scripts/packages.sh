@@ -27,8 +27,10 @@ ensure_packages() {
 PLATFORM_PACKAGES=(android-platform-frameworks-native-headers android-liblog-dev android-libnativehelper-dev
   android-liblog)
 # The packages a host build and its tests need (clang and lld build the
-# Android ELF fixtures).
-HOST_PACKAGES=(cmake make g++ libgtest-dev googletest openjdk-17-jdk-headless clang lld "${PLATFORM_PACKAGES[@]}")
+# Android ELF fixtures, llvm-objdump reads the armeabi objects of the
+# no-call checks).
+HOST_PACKAGES=(cmake make g++ libgtest-dev googletest openjdk-17-jdk-headless clang lld llvm
+  "${PLATFORM_PACKAGES[@]}")
 
 # What the Android builds need: clang and lld for Android's targets, make
 # for the ABI flags, binutils for the ELF checks, and the ARMv5TE compiler

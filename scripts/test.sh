@@ -17,9 +17,8 @@ stage_format() {
 }
 
 stage_host() {
-  # kotlinc compiles the README's Kotlin code in the JVM tests; llvm-objdump
-  # reads the armeabi objects of the no-call checks.
-  ensure_packages "${HOST_PACKAGES[@]}" kotlin llvm || return 1
+  # kotlinc compiles the README's Kotlin code in the JVM tests.
+  ensure_packages "${HOST_PACKAGES[@]}" kotlin || return 1
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_WERROR=ON >/dev/null &&
     cmake --build build -j "$(build_jobs)" &&
     (cd build && ctest --output-on-failure -j "$(build_jobs)")
