@@ -34,6 +34,20 @@ android_cmake_build() {
   fi
 }
 
+# android_ndk_build OUT_DIR [MAKE_SETTING...]: builds jni/Android.mk with the
+# ndk-build driver (warnings as errors) into OUT_DIR/libs/<abi>/, its log in
+# OUT_DIR.log. On failure prints the log and returns non-zero.
+android_ndk_build() {
+  local out=$1
+  shift
+  mkdir -p "$(dirname "$out")"
+  if ! make --no-print-directory -s -C "$root" -f android/ndk-build/build.mk -j "${KESTRUNE_JOBS:-$(build_jobs)}" \
+    NDK_OUT="$out/obj" NDK_LIBS_OUT="$out/libs" KESTRUNE_WERROR=1 "$@" >"$out.log" 2>&1; then
+    cat "$out.log" >&2
+    return 1
+  fi
+}
+
 # android_exported_symbol BUILD_DIR: the JNI name the build gave the method.
 android_exported_symbol() {
   sed -n 's/^KESTRUNE_EXPORTED_SYMBOL:INTERNAL=//p' "$1/CMakeCache.txt"

@@ -76,9 +76,7 @@ for variant in "${variants[@]}"; do
   step "$name: ndk-build driver ($abis)"
   ndk=$out/ndk-build-$name
   # shellcheck disable=SC2086  # settings are words
-  make --no-print-directory -s -C "$root" -f android/ndk-build/build.mk -j "$jobs" APP_ABI="$abis" \
-    NDK_OUT="$ndk/obj" NDK_LIBS_OUT="$ndk/libs" KESTRUNE_WERROR=1 $make_setting >"$ndk.log" 2>&1 ||
-    { cat "$ndk.log" >&2; fail "ndk-build $name"; }
+  android_ndk_build "$ndk" APP_ABI="$abis" $make_setting || fail "ndk-build $name"
   for abi in $abis; do
     if [[ "$name" == thumb ]]; then
       cmake_library=$jni_libs/$abi/libkestrune.so
@@ -101,8 +99,10 @@ for variant in "${variants[@]}"; do
 done
 
 # --- 4. ELF checks -------------------------------------------------------------
+# dist.sh has checked its own files, the thumb variant, before writing them.
 symbol=$(android_exported_symbol "$out/cmake-arm-armeabi")
 for key in "${!library_of[@]}"; do
+  [[ "$key" == thumb.* ]] && continue
   abi=${key#*.}
   step "ELF checks: $key"
   android_check_library "${library_of[$key]}" "$symbol" "$abi" "$(android_api_level "$abi")" ||
@@ -199,14 +199,11 @@ done
 for prefix in com.acme2 com.my_co; do
   step "ndk-build driver, KESTRUNE_PACKAGE_PREFIX=$prefix: the method binds in a JVM"
   ndk=$out/ndk-build-prefix-$prefix
-  if make --no-print-directory -s -C "$root" -f android/ndk-build/build.mk -j "$jobs" APP_ABI=x86_64 \
-    NDK_OUT="$ndk/obj" NDK_LIBS_OUT="$ndk/libs" KESTRUNE_WERROR=1 KESTRUNE_PACKAGE_PREFIX="$prefix" \
-    >"$ndk.log" 2>&1; then
+  if android_ndk_build "$ndk" APP_ABI=x86_64 KESTRUNE_PACKAGE_PREFIX="$prefix"; then
     bash "$root/tests/java/binding/check_binding.sh" --library-dir "$ndk/libs/x86_64" --prefix "$prefix" \
       --platform-dir /usr/lib/x86_64-linux-gnu/android --platform-dir "$out/loader-host/lib" >"$ndk.jvm.log" 2>&1 ||
       { cat "$ndk.jvm.log" >&2; fail "$prefix: the ndk-build library does not bind in a JVM"; }
   else
-    cat "$ndk.log" >&2
     fail "ndk-build driver with KESTRUNE_PACKAGE_PREFIX=$prefix"
   fi
 done
