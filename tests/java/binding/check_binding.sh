@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Proves through a real JVM that a built libkestrune.so carries the symbol
 # the JVM looks up for <prefix>.android.kestrune.KestruneActivity: compiles
-# that class (as an app declares it) with the host stand-in of
+# the host stand-in of that class (host/java) with the one of
 # android.graphics.Bitmap, loads the library by System.loadLibrary and
 # converts a small bitmap. Works on any build's output, CMake or ndk-build.
 #
@@ -40,19 +40,9 @@ trap 'rm -rf "$work"' EXIT
 package=$prefix.android.kestrune
 source_dir=$work/src/${package//.//}
 mkdir -p "$source_dir" "$work/classes"
-cat >"$source_dir/KestruneActivity.java" <<JAVA
-package $package;
-
-import android.graphics.Bitmap;
-
-public class KestruneActivity {
-  static {
-    System.loadLibrary("kestrune");
-  }
-
-  public native void effectNative(Bitmap bitmap);
-}
-JAVA
+# The host stand-in of the app's class, in this prefix's package.
+sed "s/@KESTRUNE_JAVA_PACKAGE@/$package/" "$root/host/java/KestruneActivity.java.in" \
+  >"$source_dir/KestruneActivity.java"
 
 "${java_bin}javac" --release 11 -Xlint:all -Werror -d "$work/classes" \
   "$root/host/java/android/graphics/Bitmap.java" "$source_dir/KestruneActivity.java" "$here/BindingCheck.java"
