@@ -13,6 +13,8 @@
 static const uint32_t kCpuid1Ssse3 = 1u << 9;
 static const uint32_t kCpuid1Osxsave = 1u << 27;
 static const uint32_t kCpuid1Avx = 1u << 28;
+// Both: the OS enables xgetbv and the CPU has AVX.
+static const uint32_t kCpuid1OsAvx = kCpuid1Osxsave | kCpuid1Avx;
 static const uint32_t kCpuid7Avx2 = 1u << 5;
 static const uint32_t kCpuid7Avx512F = 1u << 16;
 static const uint32_t kCpuid7Avx512Bw = 1u << 30;
@@ -33,8 +35,7 @@ struct CpuX86Features {
 // AVX-512 families also need AVX2: code compiled for AVX-512 may use it.
 static inline CpuX86Features cpuX86Decode(uint32_t leaf1Ecx, uint64_t xcr0, uint32_t leaf7Ebx,
                                           uint32_t leaf7Ecx) {
-  const uint32_t osAvx = kCpuid1Osxsave | kCpuid1Avx;
-  const bool avxState = (leaf1Ecx & osAvx) == osAvx && (xcr0 & kStateSseAvx) == kStateSseAvx;
+  const bool avxState = (leaf1Ecx & kCpuid1OsAvx) == kCpuid1OsAvx && (xcr0 & kStateSseAvx) == kStateSseAvx;
   const bool zmmState = avxState && (xcr0 & kStateAvx512) == kStateAvx512;
   const uint32_t avx512 = kCpuid7Avx512F | kCpuid7Avx512Bw;
 
@@ -83,8 +84,7 @@ static inline uint64_t cpuSavedState() {
 // leaf 7 reports needs it, and each cpuid may trap to a hypervisor.
 static inline CpuX86Features cpuX86Features() {
   const uint32_t leaf1Ecx = cpuLeaf1Ecx();
-  const uint32_t osAvx = kCpuid1Osxsave | kCpuid1Avx;
-  const uint64_t xcr0 = (leaf1Ecx & osAvx) == osAvx ? cpuSavedState() : 0;
+  const uint64_t xcr0 = (leaf1Ecx & kCpuid1OsAvx) == kCpuid1OsAvx ? cpuSavedState() : 0;
   CpuLeaf7 leaf7 = {0, 0};
   if ((xcr0 & kStateSseAvx) == kStateSseAvx) leaf7 = cpuLeaf7();
   return cpuX86Decode(leaf1Ecx, xcr0, leaf7.ebx, leaf7.ecx);
