@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Compiler and linker flags for the Android ABIs, in one place for both
 # builds: the ndk-build driver (android/ndk-build/) includes this file, and
 # the CMake toolchain files (cmake/toolchains/android-*.cmake) print the

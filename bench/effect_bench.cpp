@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ns per pixel of every kernel, the dispatched effectPixels, the in-place
 // bound (read and write every word once) and two library pipelines that
 // produce a gray image, at 256x256, 1024x1024 and 4096x4096.

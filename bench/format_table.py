@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Prints ns per pixel and the ratio to the in-place bound from the JSON of
 effect_bench, one row per benchmark and one column pair per image size."""
 import json

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The host JDK, for the Java side: javac, jar and java. A JDK is found from
 # JAVA_HOME, else from the javac on PATH. (jni.h comes from the platform's
 # own headers, not from the JDK.)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Provides GTest::gtest and GTest::gtest_main (and the gmock targets) for
 # the native tests. A native build uses the installed GoogleTest; a cross
 # build compiles it from source for the target, since the installed

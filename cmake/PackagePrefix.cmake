@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The app's reverse-domain package prefix. The native method's class is
 # <prefix>.android.kestrune.KestruneActivity, and the exported symbol spells
 # that name, so the prefix is fixed at build time.

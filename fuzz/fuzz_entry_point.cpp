@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Drives the exported entry point with whatever bitmap the input describes:
 // the platform's statuses, the reported width, height, stride and format, and
 // the pixel bytes. The pixel memory is exactly stride x height bytes and ends

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reads a fuzz input as a little-endian byte stream; past its end every
 // read yields zero, so short inputs still describe a whole case.
 #ifndef KESTRUNE_FUZZ_INPUT_H

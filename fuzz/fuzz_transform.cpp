@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs the transform over rasters of any size placed at any word alignment:
 // either a chosen word offset (0..63) into a page with canary words around
 // the raster, or ending exactly at an inaccessible page. Each pass must

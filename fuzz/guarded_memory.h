@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Memory for fuzz targets that faults on the first byte read or written
 // outside the buffer: one region is reserved once, with an inaccessible page
 // after it, and each buffer is placed so that it ends a chosen number of

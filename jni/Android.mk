@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # ndk-build description of libkestrune.so, the same library the top-level
 # CMakeLists.txt builds.
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The oldest set the library is written for: armeabi (ARMv5TE) and
 # armeabi-v7a at API level 8 (Android 2.2). It is not one an NDK builds:
 #

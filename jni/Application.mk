@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # ndk-build settings for libkestrune.so; see Android.mk.
 #
 # The ABIs current NDKs build, at API level 21: the lowest level NDK r26

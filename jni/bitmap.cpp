@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The native side of KestruneActivity.effectNative(Bitmap): locks the
 // bitmap's pixels, turns them into their negative gray and unlocks them.
 // Failures are logged; nothing is reported back to Java.

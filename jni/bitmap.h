@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library's one exported function: the native side of
 //   <prefix>.android.kestrune.KestruneActivity.effectNative(Bitmap)
 // under its JNI short name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Stateless AArch64 feature check: each call reads the process's auxiliary
 // vector again, so the library keeps no cached flags and runs nothing at
 // load. The library builds without the C library's headers (-nostdlibinc

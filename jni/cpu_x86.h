@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Stateless x86 feature checks: each call asks the CPU (cpuid) and the OS
 // (xgetbv) again, so the library keeps no cached flags and runs nothing at
 // load. What the registers mean is decided by one pure function,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Negative-gray transform: every pixel word becomes an opaque gray whose
 // level is 255 minus the pixel's weighted luma.
 //

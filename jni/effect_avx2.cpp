@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // AVX2 kernel, eight pixels per vector; the same steps as the SSSE3 one.
 #include "effect_row.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // AVX-512 kernels, sixteen pixels per vector: F + BW with the steps of the
 // AVX2 kernel, and F + BW + VNNI with S from byte dot products. Both fix
 // the rounded-down colour under a mask and spread the level with a masked

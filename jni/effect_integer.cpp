@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Integer-only row, for cores without a floating-point unit (ARMv5TE),
 // where the double steps of effectPixel run in software. It divides with
 // the multiply-high of the NEON kernels (effect_row.h), one 32x32 -> 64-bit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // NEON kernels (ARMv7 with NEON and AArch64), both dividing with a
 // multiply-high (effect_row.h):
 //  - effectRowNeon: -S from 32-bit multiply-accumulates of three shifted

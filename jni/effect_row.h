@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Row kernels behind effectPixels: each rewrites `count` contiguous pixel
 // words with exactly effectPixel's result. The vector kernels process
 // whole vectors and hand the remaining tail to effectPixel.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // SSE2 kernel, four pixels per vector: the baseline on x86-64.
 #include "effect_row.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // SSSE3 kernel, four pixels per vector: the baseline of Android's x86 ABI.
 // pmaddubsw forms the high part of S straight from the pixel bytes and
 // pshufb spreads the level into the three colour bytes.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # shellcheck shell=bash disable=SC2034,SC2154  # sourced: sets ANDROID_ABIS, reads the caller's root
 # Sourced by dist.sh and android-test.sh: building libkestrune.so for an
 # Android ABI with the toolchain files in cmake/toolchains/android-*.cmake.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds libkestrune.so as an Android app builds it and tests the very
 # files that ship, in build-android/:
 #   1. scripts/dist.sh: the six ABIs with the CMake toolchain files

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the effect benchmark (Release) and prints ns per pixel of every
 # kernel next to the in-place bound, libyuv and OpenCV.
 # Extra arguments go to the benchmark, e.g. --benchmark_filter=Avx.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the library, the host stand-ins and the native tests for Android's
 # ARM and 32-bit x86 ABIs with the Linux cross toolchains and runs the tests
 # under qemu user-mode emulation.

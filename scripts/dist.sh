@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds libkestrune.so for the Android ABIs with clang and lld, as an app's
 # build would, checks each file and writes the folder an app copies to
 # app/src/main/jniLibs, with no NDK needed:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the libFuzzer targets (build-fuzz/, clang), replays the committed
 # seed corpus, then fuzzes each target for a bounded time in a scratch copy
 # of its corpus. On a finding the crashing input is printed and the script

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Sourced by the scripts here. ensure_packages NAME... installs the Debian
 # packages that are missing when run as root, and otherwise says what to
 # install and fails.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the library and turns the sample chart into its negative gray
 # through the real path: JVM, System.loadLibrary, effectNative on a Bitmap.
 #   scripts/preview.sh [input.png|jpg] [output.png]

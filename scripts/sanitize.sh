@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Checker runs, each in its own build folder:
 #   1. build-asan:     the native tests under AddressSanitizer + UBSan
 #   2. build-tsan:     the threaded entry-point test under ThreadSanitizer

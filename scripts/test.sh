@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds and runs every test: formatting, the host build with its native,
 # ELF and JVM tests, the sanitizer runs, the ARM and x86 cross builds under
 # qemu, the Android builds as shipped and bounded fuzzing. Each stage runs

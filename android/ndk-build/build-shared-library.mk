@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # include $(BUILD_SHARED_LIBRARY): compile and link the module described by
 # the LOCAL_* variables into lib$(LOCAL_MODULE).so for TARGET_ARCH_ABI, and
 # copy it to $(NDK_LIBS_OUT)/<abi>/. Every value is taken now, as the next

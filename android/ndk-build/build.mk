@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # A small stand-in for ndk-build: runs an Android.mk (jni/Android.mk by
 # default) the way ndk-build does and compiles it with clang and lld for
 # Android's target triples, with the same ABI flags as the CMake toolchain

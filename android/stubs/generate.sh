@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Generates link-time stand-ins of the Android platform libraries the
 # library links against, as the NDK's sysroot stubs are made: one shared
 # object per symbol list beside this script (lib<name>.txt), with every

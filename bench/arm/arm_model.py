@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Per-core model of the ARM row kernels: compiles each kernel as an Android
 build does (clang for the Android triples, the release level -O2), takes the
 steady-state loop out of the assembly, and runs llvm-mca on the cores phones

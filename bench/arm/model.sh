@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Per-core model of the ARM kernels (bench/arm/arm_model.py): clang 14 for
 # the Android triples, llvm-mca 14 and 19, and libyuv's gray rows from
 # Debian's arm64 and armhf packages as the peer (downloaded into the build

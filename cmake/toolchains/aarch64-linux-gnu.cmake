@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # ARMv8-A, 64-bit: like Android's arm64-v8a.
 set(KESTRUNE_CROSS_TRIPLE aarch64-linux-gnu)
 set(KESTRUNE_CROSS_PROCESSOR aarch64)

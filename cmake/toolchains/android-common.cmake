@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Shared part of the Android toolchain files: clang and lld for an Android
 # target triple with the flags of android/abi-flags.mk (the same ones the
 # ndk-build driver uses), the platform's headers from Debian's packages, and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Android's riscv64 with clang and lld: RVA22 with the vector extension, API 35
 # and up (see android-common.cmake).
 set(ANDROID_ABI riscv64)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # ARMv5TE, soft float, ARM state: the closest Linux target to Android's
 # armeabi ABI (API 8 devices).
 set(KESTRUNE_CROSS_TRIPLE arm-linux-gnueabi)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # ARMv7-A with NEON, hard float: like Android's armeabi-v7a (whose calling
 # convention is softfp; the code generated for the effect is the same
 # VFP arithmetic).

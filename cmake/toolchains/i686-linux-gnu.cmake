@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # i686 with SSSE3 and SSE floating point, 32-bit: like Android's x86 ABI.
 set(KESTRUNE_CROSS_TRIPLE i686-linux-gnu)
 set(KESTRUNE_CROSS_PROCESSOR i686)

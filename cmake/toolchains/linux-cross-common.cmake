@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Shared part of the Linux cross toolchains. The including file sets
 # KESTRUNE_CROSS_TRIPLE, KESTRUNE_CROSS_PROCESSOR, KESTRUNE_CROSS_FLAGS,
 # KESTRUNE_CROSS_QEMU and KESTRUNE_CROSS_QEMU_CPU, and optionally

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # RV64GC, 64-bit: Debian's riscv64, for the program that loads and tests the
 # Android riscv64 library (scripts/android-test.sh builds only that
 # program here; the ELF checks have no Linux riscv64 kind).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Host libjnigraphics: the native bitmap interface over the host stand-in of
 // android.graphics.Bitmap, whose pixel memory is a direct ByteBuffer.
 #include <android/bitmap.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Host liblog: each line goes to standard error as "P/tag: message", the
 // way logcat's brief format shows it.
 #include <android/log.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Lists the NEON (Advanced SIMD) instructions in an ARM ELF file, one per
 # line; prints nothing when there are none. VFP instructions are not listed:
 # they work on s registers and on d0-d15 with .f64, and their mnemonics are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* Executes one NEON instruction. Run under an emulated CPU model, it shows
  * whether that model traps on NEON (SIGILL), as a core without NEON does. */
 int main(void) {

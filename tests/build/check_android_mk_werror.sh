@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # KESTRUNE_WERROR in jni/Android.mk: off unless asked for (an app's build),
 # on for true, and a clear error for a value it does not know.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Editing jni/kestrune.map relinks libkestrune.so, and an unchanged tree
 # does not: builds the library from a scratch copy of its sources, whose
 # map can be touched without touching the real one.

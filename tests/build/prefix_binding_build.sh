@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # A scratch build of just the library for one package prefix, then the JVM
 # check that the symbol binds for that prefix's KestruneActivity.
 #

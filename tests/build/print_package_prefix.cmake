@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # cmake -DKESTRUNE_PACKAGE_PREFIX=... -P print_package_prefix.cmake
 # Applies the configure step's package-prefix rule alone and prints the
 # mangled prefix, or fails with the configure step's message.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # make -f read_android_mk.mk KESTRUNE_PACKAGE_PREFIX=... [KESTRUNE_WERROR=...]
 # Reads jni/Android.mk with just enough of ndk-build around it (my-dir and
 # empty CLEAR_VARS and BUILD_SHARED_LIBRARY) and prints what it sets, or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Rows that call other code, for the checks of check_no_calls.sh: a
 // division per pixel (a library routine in Thumb-1) and a tail call.
 extern "C" void rowDividing(unsigned* pixels, unsigned count) {

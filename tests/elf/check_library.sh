@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Checks the ELF properties of a built libkestrune.so that the JVM and the
 # Android loader rely on:
 #   - valid section headers (checked first: without them nothing else is

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Fails when the code of one function calls another function: bl/blx (ARM,
 # Thumb, AArch64), call (x86), blr or an indirect branch through a register,
 # a PLT entry, or a plain branch out of the function (a tail call). Used to

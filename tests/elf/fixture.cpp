@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Scratch libraries for the ELF checks: one clean, the others each with one
 // fault the checks must name. KESTRUNE_ELF_FAULT selects the fault.
 #define FAULT_NONE 0

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Writes a copy of an ELF file whose header no longer points at its section
 # headers (e_shoff, e_shnum and e_shstrndx zeroed), as some strip and packer
 # tools leave it, then runs COMMAND on it if one is given.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 package kestrune.tests;
 
 /** A tiny assertion helper: prints every check and exits non-zero if any failed. */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 package kestrune.tests;
 
 import android.graphics.Bitmap;

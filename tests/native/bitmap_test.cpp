@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The entry point against the recording platform double. The same cases run
 // on the entry point linked into the test (bitmap_test) and on a built
 // libkestrune.so loaded as the JVM loads it (bitmap_loader_test).

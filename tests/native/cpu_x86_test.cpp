@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The x86 feature decoding on the registers of known CPUs and of CPUs or
 // operating systems that withhold part of a feature, and the live
 // decoding against the compiler runtime's own feature query.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every row kernel against the scalar effectPixel: all 2^24 colours, and
 // every head and tail path at every start offset within a vector.
 #include <gtest/gtest.h>

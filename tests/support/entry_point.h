@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How a test reaches the library's exported native method: linked into the
 // test program (entry_point_linked.cpp), or looked up by name in a built
 // libkestrune.so that the program loads as the JVM does

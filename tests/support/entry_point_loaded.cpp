@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tests' main for a built libkestrune.so: loads it with dlopen, as the
 // JVM's System.loadLibrary does, and finds the native method by its JNI
 // name. The program is linked with the shared platform doubles, so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A recording double of the platform's bitmap and log libraries, for driving
 // the exported entry point without a Java runtime. The jobject handed to the
 // entry point is the address of a FakeBitmap.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The bitmap half of the platform double: libjnigraphics.so's functions
 // over FakeBitmap.
 #include "platform_double.h"

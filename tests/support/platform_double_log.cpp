@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The log half of the platform double: liblog.so's __android_log_print,
 // recording every line.
 #include <android/log.h>

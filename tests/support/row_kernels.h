@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every row kernel this build has, each with the check that says whether
 // this CPU runs it: the one list that the kernel tests and the transform
 // fuzzer walk.

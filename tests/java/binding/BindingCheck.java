@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 import android.graphics.Bitmap;
 import java.lang.reflect.InvocationTargetException;
 import java.lang.reflect.Method;

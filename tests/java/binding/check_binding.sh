@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Proves through a real JVM that a built libkestrune.so carries the symbol
 # the JVM looks up for <prefix>.android.kestrune.KestruneActivity: compiles
 # the host stand-in of that class (host/java) with the one of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 package android.graphics;
 
 /** Compile-time stand-in: the signatures of android.graphics.BitmapFactory that the README's snippets use. */

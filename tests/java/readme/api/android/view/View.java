@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 package android.view;
 
 /** Compile-time stand-in: the signatures of android.view.View that the README's snippets call. */

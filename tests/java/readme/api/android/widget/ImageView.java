@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 package android.widget;
 
 import android.graphics.Bitmap;
