@@ -1,11 +1,14 @@
 # SPDX-License-Identifier: Apache-2.0
-# ndk-build description of libkestrune.so, the same library the top-level
-# CMakeLists.txt builds.
+# ndk-build description of libkestrune.so, the same library
+# jni/CMakeLists.txt builds; both take their flags from jni/flags.mk and the
+# ABI's page size from android/abis.txt.
 #
 # The exported method's name spells the Java class's package, so the app's
 # package prefix is fixed at build time:
 #   ndk-build KESTRUNE_PACKAGE_PREFIX=org.acme
 LOCAL_PATH := $(call my-dir)
+include $(LOCAL_PATH)/flags.mk
+include $(LOCAL_PATH)/../android/abis.txt
 
 KESTRUNE_PACKAGE_PREFIX ?= com.example
 
@@ -42,10 +45,9 @@ KESTRUNE_JNI_PREFIX := $(subst .,_,$(subst _,_1,$(kestrune_prefix)))
 include $(CLEAR_VARS)
 
 LOCAL_MODULE := kestrune
-LOCAL_SRC_FILES := bitmap.cpp effect.cpp effect_integer.cpp effect_sse2.cpp effect_ssse3.cpp \
-                   effect_avx2.cpp effect_avx512.cpp effect_neon.cpp
+LOCAL_SRC_FILES := $(sort $(notdir $(wildcard $(LOCAL_PATH)/*.cpp)))
 
-LOCAL_CFLAGS := -DKESTRUNE_JNI_PREFIX=$(KESTRUNE_JNI_PREFIX) -Wall -Wextra
+LOCAL_CFLAGS := -DKESTRUNE_JNI_PREFIX=$(KESTRUNE_JNI_PREFIX) $(kestrune_cflags)
 # Warnings fail this project's own builds (its scripts pass
 # KESTRUNE_WERROR=true) but not an app's: a newer NDK's compiler must not
 # stop the app's build with a warning it adds.
@@ -56,43 +58,21 @@ endif
 ifneq ($(filter true ON 1,$(KESTRUNE_WERROR)),)
   LOCAL_CFLAGS += -Werror
 endif
-# The effect is specified in double precision, one rounding per operation:
-# no fused multiply-add, no fast-math, no x87 excess precision.
-LOCAL_CFLAGS += -ffp-contract=off -fno-fast-math
 ifeq ($(TARGET_ARCH_ABI),x86)
-  LOCAL_CFLAGS += -msse2 -mfpmath=sse
+  LOCAL_CFLAGS += $(kestrune_x86_cflags)
 endif
-# The kernels are scheduled for -O2: ndk-build builds Thumb code at -Oz for
-# release, where clang runs the NEON kernel's independent vectors one after
-# another and an in-order core waits on each. The library's few kilobytes
-# are built at -O2 whatever the app's level, except in debug builds.
 ifneq ($(APP_OPTIM),debug)
-  LOCAL_CFLAGS += -O2
+  LOCAL_CFLAGS += $(kestrune_android_release_cflags)
 endif
-# No C++ runtime: nothing here throws, needs type information or exports
-# more than the one native method.
-LOCAL_CPPFLAGS := -std=c++17 -fvisibility=hidden -fvisibility-inlines-hidden -fno-exceptions -fno-rtti
+LOCAL_CPPFLAGS := $(kestrune_cppflags)
 
-LOCAL_LDLIBS := -ljnigraphics -llog
-# ndk-build links C++ modules with the app's APP_STL; --as-needed keeps a
-# libc++_shared.so that nothing here uses out of NEEDED.
-LOCAL_LDFLAGS := \
-  -Wl,--as-needed \
-  -Wl,--no-undefined \
-  -Wl,--version-script=$(LOCAL_PATH)/kestrune.map \
-  -Wl,--build-id=sha1 \
-  -Wl,-z,noexecstack \
-  -Wl,-z,relro \
-  -Wl,-z,now
-# No start files: the library runs no code at load or unload, not even
-# crtbegin_so's unload hook (__cxa_finalize on __dso_handle); with no static
-# objects and no atexit nothing needs it.
-LOCAL_LDFLAGS += -nostartfiles
+LOCAL_LDLIBS := $(kestrune_ldlibs)
+LOCAL_LDFLAGS := $(kestrune_ldflags) -Wl,--version-script=$(LOCAL_PATH)/kestrune.map
+kestrune_page_size := $(abi.$(TARGET_ARCH_ABI).page_size)
+ifneq ($(kestrune_page_size),)
+  LOCAL_LDFLAGS += -Wl,-z,max-page-size=$(kestrune_page_size)
+endif
 # An edited version script relinks the library.
 LOCAL_ADDITIONAL_DEPENDENCIES := $(LOCAL_PATH)/kestrune.map
-# Devices with 16 KiB pages need LOAD segments aligned to 16 KiB.
-ifneq ($(filter arm64-v8a x86_64,$(TARGET_ARCH_ABI)),)
-  LOCAL_LDFLAGS += -Wl,-z,max-page-size=16384
-endif
 
 include $(BUILD_SHARED_LIBRARY)

@@ -11,11 +11,11 @@ if [[ "${1:-}" == arm ]]; then
   exec bash "$root/bench/arm/model.sh"
 fi
 build="$root/build-bench"
-. "$root/scripts/packages.sh"
+. "$root/scripts/lib/packages.sh"
 ensure_packages "${HOST_PACKAGES[@]}" libbenchmark-dev libyuv-dev libopencv-dev python3
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_WERROR=ON -DKESTRUNE_BUILD_BENCH=ON -DKESTRUNE_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target effect_bench kestrune_jni_bench -j "${JOBS:-6}" >/dev/null
+cmake --build "$build" --target effect_bench kestrune_jni_bench -j "$(build_jobs)" >/dev/null
 
 json="$build/effect_bench.json"
 "$build/bin/effect_bench" --benchmark_repetitions="${REPETITIONS:-3}" --benchmark_min_time="${MIN_TIME:-0.3}" \

@@ -15,8 +15,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-. "$root/scripts/packages.sh"
-. "$root/scripts/android-build.sh"
+. "$root/scripts/lib/android.sh"
 
 usage() {
   sed -n '/^# Usage:/,/^# The files/s/^# \{0,1\}//p' "$0" | sed '$d' >&2

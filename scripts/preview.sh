@@ -5,7 +5,7 @@
 #   scripts/preview.sh [input.png|jpg] [output.png]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/packages.sh
+. scripts/lib/packages.sh
 ensure_packages "${HOST_PACKAGES[@]}"
 
 input=${1:-samples/chart.png}

@@ -7,7 +7,7 @@
 #   scripts/test.sh [stage...]     stages: format host sanitize cross android fuzz
 set -uo pipefail
 cd "$(dirname "$0")/.."
-. scripts/packages.sh
+. scripts/lib/packages.sh
 
 stages=("$@")
 [ ${#stages[@]} -eq 0 ] && stages=(format host sanitize cross android fuzz)
@@ -25,10 +25,10 @@ stage_host() {
     (cd build && ctest --output-on-failure -j "$(build_jobs)")
 }
 
-stage_sanitize() { bash scripts/sanitize.sh; }
-stage_cross() { bash scripts/cross-test.sh; }
-stage_android() { bash scripts/android-test.sh; }
-stage_fuzz() { bash scripts/fuzz.sh; }
+stage_sanitize() { bash scripts/stages/sanitize.sh; }
+stage_cross() { bash scripts/stages/cross.sh; }
+stage_android() { bash scripts/stages/android.sh; }
+stage_fuzz() { bash scripts/stages/fuzz.sh; }
 
 passed=0
 failed=0

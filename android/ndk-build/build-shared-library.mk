@@ -7,17 +7,18 @@ ifeq ($(strip $(LOCAL_MODULE)),)
   $(error $(LOCAL_PATH): LOCAL_MODULE is not set)
 endif
 ndk_module := $(LOCAL_MODULE)
-ndk_abi := $(TARGET_ARCH_ABI)
 ndk_mode := $(or $(LOCAL_ARM_MODE),thumb)
 ifeq ($(filter thumb arm,$(ndk_mode)),)
   $(error $(ndk_module): LOCAL_ARM_MODE '$(ndk_mode)' is neither thumb nor arm)
 endif
-android_arm_neon := $(or $(LOCAL_ARM_NEON),$(APP_ARM_NEON),true)
-ifeq ($(filter true false,$(android_arm_neon)),)
-  $(error $(ndk_module): LOCAL_ARM_NEON '$(android_arm_neon)' is neither true nor false)
+ndk_arm_neon := $(or $(LOCAL_ARM_NEON),$(APP_ARM_NEON),true)
+ifeq ($(filter true false,$(ndk_arm_neon)),)
+  $(error $(ndk_module): LOCAL_ARM_NEON '$(ndk_arm_neon)' is neither true nor false)
 endif
-ndk_target := $(android_target)
-ndk_abi_cflags := $(android_cflags)
+ndk_target := $(ndk_abi_target)
+ndk_module_abi_cflags := $(ndk_abi_cflags)
+ndk_module_ldflags := $(ndk_abi_ldflags)
+ndk_module_ldlibs := $(ndk_abi_ldlibs)
 ndk_cflags := $(APP_CFLAGS) $(LOCAL_CFLAGS)
 ndk_cppflags := $(APP_CPPFLAGS) $(LOCAL_CPPFLAGS) $(LOCAL_CXXFLAGS)
 ndk_includes := $(addprefix -I,$(LOCAL_C_INCLUDES) $(LOCAL_PATH))
@@ -36,7 +37,7 @@ ndk_src_mode := $(ndk_mode)
 ndk_src_neon :=
 ifneq ($$(filter %.neon,$$(ndk_src)),)
   ndk_src := $$(patsubst %.neon,%,$$(ndk_src))
-  ndk_src_neon := $$(android_neon_cflags)
+  ndk_src_neon := $$(abi.$(ndk_abi).neon_cflags)
 endif
 ifneq ($$(filter %.arm,$$(ndk_src)),)
   ndk_src := $$(patsubst %.arm,%,$$(ndk_src))
@@ -58,10 +59,10 @@ else
 endif
 # As in ndk-build, the state's flags and optimisation level come before the
 # module's own flags, which may override them.
-ndk_src_level := $$(if $$(filter release,$(APP_OPTIM)),$$(call android_release_cflags_for,$$(ndk_src_mode)),-O0 -g)
+ndk_src_level := $$(if $$(filter release,$(APP_OPTIM)),$$(call ndk_release_cflags,$$(ndk_src_mode)),$(ndk.debug_cflags))
 $$(eval $$(call ndk-compile-rule,$$(ndk_obj),$$(ndk_src_path),$$(ndk_compiler) --target=$(ndk_target) \
-  $(ndk_abi_cflags) $$(android_$$(ndk_src_mode)_cflags) $$(ndk_src_level) $$(ndk_src_neon) $(ndk_cflags) \
-  $$(ndk_lang_flags) $(ndk_includes),$$(ndk_what)))
+  $(ndk_module_abi_cflags) $$(call ndk_mode_cflags,$$(ndk_src_mode)) $$(ndk_src_level) $$(ndk_src_neon) \
+  $(ndk_cflags) $$(ndk_lang_flags) $(ndk_includes),$$(ndk_what)))
 endef
 
 define ndk-compile-rule
@@ -75,9 +76,9 @@ $(foreach ndk_source,$(LOCAL_SRC_FILES),$(eval $(call ndk-compile,$(ndk_source))
 
 # The stub platform libraries, once per target and API level.
 define ndk-stubs-rule
-$(ndk_stubs): $(ndk_driver_dir)/../stubs/generate.sh $(wildcard $(ndk_driver_dir)/../stubs/lib*.txt)
+$(ndk_stubs): $(ndk_stubs_dir)/generate.sh $(wildcard $(ndk_stubs_dir)/lib*.txt)
 	$(ndk_say) "[$(ndk_abi)] Stubs        : $(ndk_target)"
-	$(ndk_quiet)bash $(ndk_driver_dir)/../stubs/generate.sh --target $(ndk_target) --sysroot $(ndk_sysroot)
+	$(ndk_quiet)bash $(ndk_stubs_dir)/generate.sh --target $(ndk_target) --sysroot $(ndk_sysroot)
 	$(ndk_quiet)touch $$@
 endef
 ifeq ($(filter $(ndk_stubs),$(ndk_stub_rules)),)
@@ -90,7 +91,7 @@ define ndk-link-rules
 $(ndk_library): $(ndk_objs) $(ndk_stubs) $(ndk_extra_deps)
 	$(ndk_say) "[$(ndk_abi)] SharedLibrary: lib$(ndk_module).so"
 	$(ndk_quiet)clang++ --target=$(ndk_target) --sysroot=$(ndk_sysroot) -shared -Wl,-soname,lib$(ndk_module).so \
-	  $(android_ldflags) $(APP_LDFLAGS) $(LOCAL_LDFLAGS) $(ndk_objs) $(LOCAL_LDLIBS) $(android_ldlibs) -o $$@
+	  $(ndk_module_ldflags) $(APP_LDFLAGS) $(LOCAL_LDFLAGS) $(ndk_objs) $(LOCAL_LDLIBS) $(ndk_module_ldlibs) -o $$@
 
 $(ndk_libs_out)/$(ndk_abi)/lib$(ndk_module).so: $(ndk_library)
 	$(ndk_say) "[$(ndk_abi)] Install      : lib$(ndk_module).so => $$@"

@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: Apache-2.0
 # A small stand-in for ndk-build: runs an Android.mk (jni/Android.mk by
 # default) the way ndk-build does and compiles it with clang and lld for
-# Android's target triples, with the same ABI flags as the CMake toolchain
-# files (android/abi-flags.mk) and stub platform libraries (android/stubs/).
+# Android's target triples, with the ABI facts the CMake toolchain file
+# uses too (android/abis.txt) and stub platform libraries (platform/stubs/).
 #
 #   make -f android/ndk-build/build.mk [-j N] [VARIABLE=value...]
 #
@@ -18,7 +18,7 @@
 #                       gives APP_ABI, APP_PLATFORM, APP_STL, APP_OPTIM
 #   APP_ABI             ABIs to build, or all
 #   APP_PLATFORM        android-N: the minimum API level (raised to each
-#                       ABI's oldest, as ndk-build does: see abi-flags.mk)
+#                       ABI's oldest, as ndk-build does: see abis.txt)
 #   APP_CFLAGS, APP_CPPFLAGS, APP_LDFLAGS, APP_ARM_NEON
 #   NDK_OUT             objects (default $(NDK_PROJECT_PATH)/obj)
 #   NDK_LIBS_OUT        the built libraries, <abi>/lib<module>.so (default
@@ -28,7 +28,8 @@
 # ndk-build (e.g. LOCAL_ARM_MODE=arm builds every module in ARM state).
 .DEFAULT_GOAL := all
 ndk_driver_dir := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
-include $(ndk_driver_dir)/../abi-flags.mk
+include $(ndk_driver_dir)/../abis.txt
+ndk_stubs_dir := $(abspath $(ndk_driver_dir)/../../platform/stubs)
 
 NDK_PROJECT_PATH ?= .
 APP_BUILD_SCRIPT ?= $(NDK_PROJECT_PATH)/jni/Android.mk
@@ -38,7 +39,8 @@ NDK_LIBS_OUT ?= $(NDK_PROJECT_PATH)/libs
 ifneq ($(wildcard $(NDK_APPLICATION_MK)),)
   include $(NDK_APPLICATION_MK)
 endif
-APP_ABI := $(if $(filter all,$(APP_ABI)),$(android_abis),$(or $(APP_ABI),$(android_abis)))
+APP_ABI := $(if $(filter all,$(APP_ABI)),$(abis),$(or $(APP_ABI),$(abis)))
+$(foreach abi,$(APP_ABI),$(if $(filter $(abi),$(abis)),,$(error unknown Android ABI '$(abi)': one of $(abis))))
 APP_OPTIM ?= release
 APP_STL ?= none
 ifneq ($(APP_STL),none)
@@ -61,11 +63,6 @@ ndk_libs_out := $(abspath $(NDK_LIBS_OUT))
 my-dir = $(patsubst %/,%,$(dir $(lastword $(MAKEFILE_LIST))))
 CLEAR_VARS := $(ndk_driver_dir)/clear-vars.mk
 BUILD_SHARED_LIBRARY := $(ndk_driver_dir)/build-shared-library.mk
-ndk_arch.armeabi := arm
-ndk_arch.armeabi-v7a := arm
-ndk_arch.arm64-v8a := arm64
-ndk_arch.x86 := x86
-ndk_arch.x86_64 := x86_64
 
 ifeq ($(V),1)
   ndk_quiet :=
@@ -78,13 +75,47 @@ endif
 ndk_installed :=
 ndk_stub_rules :=
 
+# --- The ABI's flags, from abis.txt ---------------------------------------------
+# Evaluated when used, for the ABI in ndk_abi; as android/toolchain.cmake
+# composes them.
+# The API level: APP_PLATFORM's, raised to the ABI's oldest.
+ndk_oldest_api = $(abi.$(ndk_abi).api)
+ndk_api_asked = $(or $(patsubst android-%,%,$(APP_PLATFORM)),0)
+ndk_level = $(shell api='$(ndk_api_asked)'; if expr "$$api" : '[0-9][0-9]*$$' >/dev/null; \
+  then if [ "$$api" -gt $(ndk_oldest_api) ]; then echo "$$api"; else echo $(ndk_oldest_api); fi; \
+  else echo bad; fi)
+ndk_api_level = $(if $(filter bad,$(ndk_level)),$(error API level '$(APP_PLATFORM)' is not a number),$(ndk_level))
+# clang's --target, e.g. armv7a-linux-androideabi16.
+ndk_abi_target = $(abi.$(ndk_abi).triple)$(ndk_api_level)
+# The NDK's flags, the instruction set and FPU (NEON unless
+# ndk_arm_neon is false), and the stand-in sysroot's.
+ndk_abi_cflags = $(ndk.cflags) $(abi.$(ndk_abi).cflags) \
+  $(if $(filter false,$(ndk_arm_neon)),$(abi.$(ndk_abi).vfp_cflags),$(abi.$(ndk_abi).neon_cflags)) \
+  $(sysroot.cflags) $(sysroot.$(ndk_abi).cflags)
+# The state of 32-bit ARM code ($1: thumb or arm) and its release level;
+# other ABIs have one state.
+ndk_mode_cflags = $(if $(abi.$(ndk_abi).modes),$(if $(filter thumb,$1),-mthumb,-marm))
+ndk_release_cflags = $(if $(and $(abi.$(ndk_abi).modes),$(filter thumb,$1)),$(ndk.thumb_release_cflags),$(ndk.release_cflags))
+# Android's loader reads only DT_HASH before API 23, DT_GNU_HASH from then on.
+# clang 14 does not look in the sysroot's per-level folder for every triple
+# (riscv64), so the stubs' folder is named.
+ndk_hash_style = $(shell [ $(ndk_api_level) -lt 23 ] && echo both || echo gnu)
+ndk_lib_folder = $(if $(filter arm%-linux-androideabi,$(abi.$(ndk_abi).triple)),arm-linux-androideabi,$(abi.$(ndk_abi).triple))
+ndk_abi_ldflags = $(ndk.ldflags) $(sysroot.ldflags) -Wl,-L=/usr/lib/$(ndk_lib_folder)/$(ndk_api_level) \
+  -Wl,--hash-style=$(ndk_hash_style) $(abi.$(ndk_abi).ldflags)
+# Libraries after the module's own: the C library only when something uses
+# it, then the compiler helpers.
+ndk_helper_gcc = $(abi.$(ndk_abi).helper_gcc)
+ndk_helper_library = $(if $(ndk_helper_gcc),$(or $(wildcard $(shell $(ndk_helper_gcc) -print-libgcc-file-name \
+  2>/dev/null)),$(error no libgcc.a from $(ndk_helper_gcc); install gcc-$(ndk_helper_gcc:-gcc=))))
+ndk_abi_ldlibs = $(ndk.ldlibs) $(ndk_helper_library)
+
 # The build script runs once per ABI, as in ndk-build.
 define ndk-build-abi
+ndk_abi := $1
 TARGET_ARCH_ABI := $1
-TARGET_ARCH := $$(ndk_arch.$1)
-android_abi := $1
-android_api := $$(patsubst android-%,%,$$(APP_PLATFORM))
-TARGET_PLATFORM := android-$$(android_level)
+TARGET_ARCH := $$(abi.$1.arch)
+TARGET_PLATFORM := android-$$(ndk_api_level)
 include $$(ndk_build_script)
 endef
 $(foreach abi,$(APP_ABI),$(eval $(call ndk-build-abi,$(abi))))

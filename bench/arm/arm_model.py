@@ -20,21 +20,40 @@ MCA14 = "llvm-mca"
 MCA19 = "llvm-mca-19"
 OBJDUMP = "llvm-objdump-19"
 
-# The library's flags from its build descriptions, at -O2: the NDK's release
-# level for arm64 and ARM-state code, and the level both build descriptions
-# ask for whatever the app's. The NDK builds Thumb code, its default on
-# 32-bit ARM, at -Os in the NDKs that still build armeabi and at -Oz in
-# later ones, so the 32-bit kernels are also shown at those levels: what a
-# build would ship that lost the descriptions' -O2.
-COMMON_FLAGS = ["-std=c++17", "-Wall", "-Wextra", "-Werror", "-ffp-contract=off", "-fno-fast-math",
-                "-fno-exceptions", "-fno-rtti", "-fvisibility=hidden", "-fPIC", "-DNDEBUG",
-                "-nostdlibinc", "-isystem", "/usr/include/android",
-                "-isystem", "/usr/include/android/nativehelper"]
-ABIS = {
-    "arm64-v8a": ["--target=aarch64-linux-android21"],
-    "armeabi-v7a": ["--target=armv7a-linux-androideabi16", "-mthumb", "-mfloat-abi=softfp", "-mfpu=neon"],
-    "armeabi": ["--target=armv5te-linux-androideabi8", "-mthumb", "-msoft-float"],
-}
+def read_facts(path):
+    """The "name = value" (or ":=") lines of a fact file written for make
+    (android/abis.txt, jni/flags.mk), each value as its list of words."""
+    facts = {}
+    with open(path) as f:
+        for line in f:
+            m = re.match(r"^([A-Za-z0-9_.-]+)\s*:?=\s*(.*?)\s*$", line)
+            if m:
+                facts[m.group(1)] = m.group(2).split()
+    return facts
+
+
+def build_flags(root):
+    """The library's own flags (jni/flags.mk) and, per ARM ABI, clang's
+    Android target at the ABI's oldest level with its instruction set and
+    the default state of its code (android/abis.txt), at -O2: the NDK's
+    release level for arm64 and ARM-state code, and the level both build
+    descriptions ask for whatever the app's. The NDK builds Thumb code, its
+    default on 32-bit ARM, at -Os in the NDKs that still build armeabi and
+    at -Oz in later ones, so the 32-bit kernels are also shown at those
+    levels: what a build would ship that lost the descriptions' -O2."""
+    table = read_facts(os.path.join(root, "android", "abis.txt"))
+    library = read_facts(os.path.join(root, "jni", "flags.mk"))
+    common = library["kestrune_cflags"] + library["kestrune_cppflags"] + ["-Werror", "-fPIC", "-DNDEBUG"] + \
+        table["sysroot.cflags"]
+    abis = {}
+    for abi in ("arm64-v8a", "armeabi-v7a", "armeabi"):
+        fact = lambda field: table.get(f"abi.{abi}.{field}", [])
+        target = "".join(fact("triple") + fact("api"))
+        modes = fact("modes")
+        abis[abi] = [f"--target={target}"] + fact("cflags") + fact("neon_cflags") + \
+            (["-mthumb"] if modes and modes[0] == "thumb" else [])
+    return common, abis
+
 
 # (label, llvm-mca, -mcpu, in order?) per ABI. In-order cores issue in
 # program order, so the figure as compiled is the one to trust there.
@@ -177,7 +196,8 @@ def split_post_index(insn):
 
 def compile_kernel(root, build, source, abi, level):
     out = os.path.join(build, f"{os.path.basename(source)}.{abi}{level}.s")
-    run([CLANG] + ABIS[abi] + [level] + COMMON_FLAGS + ["-I", os.path.join(root, "jni"),
+    common, abis = build_flags(root)
+    run([CLANG] + abis[abi] + [level] + common + ["-I", os.path.join(root, "jni"),
         "-DKESTRUNE_JNI_PREFIX=com_example", "-S", "-o", out, os.path.join(root, "jni", source)])
     with open(out) as f:
         return f.read()

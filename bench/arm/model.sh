@@ -9,7 +9,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${KESTRUNE_ARM_MODEL_BUILD:-$root/build-arm-model}
-. "$root/scripts/packages.sh"
+. "$root/scripts/lib/packages.sh"
 ensure_packages clang llvm llvm-19 python3
 
 # libyuv0 for ARCH, unpacked under $build/libyuv-ARCH; prints the library.

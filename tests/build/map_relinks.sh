@@ -21,7 +21,8 @@ done
 
 rm -rf "$build"
 mkdir -p "$build/src"
-cp -R "$source/CMakeLists.txt" "$source/cmake" "$source/jni" "$source/host" "$build/src/"
+cp -R "$source/VERSION" "$source/CMakeLists.txt" "$source/cmake" "$source/jni" "$source/android" "$source/platform" \
+  "$build/src/"
 "$cmake" -S "$build/src" -B "$build/out" -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_WERROR=ON \
   -DKESTRUNE_BUILD_TESTS=OFF -DKESTRUNE_HOST_JAVA=OFF "$@" >/dev/null
 build_library() { "$cmake" --build "$build/out" --target kestrune -j 2 >/dev/null; }

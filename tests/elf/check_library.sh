@@ -13,7 +13,7 @@
 #     no text relocations;
 #   - no LOAD segment both writable and executable; a PT_GNU_STACK that is
 #     not executable;
-#   - 64-bit: LOAD segments aligned to 16 KiB;
+#   - LOAD segments aligned to the ABI's page size (16 KiB on 64-bit);
 #   - armel / armeabi: ARMv5TE or older, no VFP or NEON;
 #     armhf / armeabi-v7a: ARMv7; armel, armeabi, armeabi-v7a: no hard-float
 #     calling convention;
@@ -23,11 +23,10 @@
 #
 # Usage: check_library.sh --library PATH --symbol NAME [--target KIND] [--api LEVEL]
 #                         [--soname NAME] [--readelf PROGRAM] [--nm PROGRAM]
-#   KIND: an Android ABI (armeabi, armeabi-v7a, arm64-v8a, x86, x86_64,
-#   riscv64), checked against Android's loader rules for the minimum API
-#   LEVEL (default 8, 16, 21, 16, 21 and 35 respectively); or a Linux
-#   stand-in built by the GCC cross toolchains: host (default, this
-#   machine), armel, armhf, arm64, i386.
+#   KIND: an Android ABI of android/abis.txt, checked against Android's
+#   loader rules for the minimum API LEVEL (default and floor: the ABI's
+#   oldest); or a Linux stand-in built by the GCC cross toolchains: host
+#   (default, this machine), armel, armhf, arm64, i386.
 #   --soname: the expected DT_SONAME (default libkestrune.so).
 #   PROGRAM defaults to readelf / nm; GNU binutils read every architecture.
 set -euo pipefail
@@ -63,37 +62,55 @@ done
 
 # --- The target ----------------------------------------------------------------
 # e_machine numbers: 3 Intel 80386, 40 ARM, 62 X86-64, 183 AArch64, 243 RISC-V.
+# Android ABIs take their triple, oldest API level and page size from the
+# ABI table; the Linux kinds are Debian's ports, with the page size of the
+# ABI they stand for.
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/abis.sh"
 arm_profile=
 soft_float_calls=
 android=
-api_floor=1
-case "$target" in
-  armeabi) machine=40 bits=32 arm_profile=v5te soft_float_calls=1 android=8 ;;
-  armeabi-v7a) machine=40 bits=32 arm_profile=v7 soft_float_calls=1 android=16 ;;
-  arm64-v8a) machine=183 bits=64 android=21 api_floor=21 ;;
-  x86) machine=3 bits=32 android=16 ;;
-  x86_64) machine=62 bits=64 android=21 api_floor=21 ;;
-  riscv64) machine=243 bits=64 android=35 api_floor=35 ;;
-  armel) machine=40 bits=32 arm_profile=v5te soft_float_calls=1 ;;
-  armhf) machine=40 bits=32 arm_profile=v7 ;;
-  arm64) machine=183 bits=64 ;;
-  i386) machine=3 bits=32 ;;
-  host)
-    case "$(uname -m)" in
-      x86_64) machine=62 bits=64 ;;
-      aarch64 | arm64) machine=183 bits=64 ;;
-      i?86) machine=3 bits=32 ;;
-      arm*) machine=40 bits=32 ;;
-      riscv64) machine=243 bits=64 ;;
-      *) machine='' bits='' ;;
-    esac
-    ;;
-  *) echo "unknown target kind: $target" >&2; exit 2 ;;
-esac
+page_abi=
+if [[ " $(table_fact abis) " == *" $target "* ]]; then
+  android=$(abi_fact "$target" api)
+  page_abi=$target
+  case "$(abi_fact "$target" triple)" in
+    armv5te-*) machine=40 bits=32 arm_profile=v5te soft_float_calls=1 ;;
+    armv7a-*) machine=40 bits=32 arm_profile=v7 soft_float_calls=1 ;;
+    aarch64-*) machine=183 bits=64 ;;
+    i686-*) machine=3 bits=32 ;;
+    x86_64-*) machine=62 bits=64 ;;
+    riscv64-*) machine=243 bits=64 ;;
+    *) echo "no ELF machine known for $target's triple" >&2; exit 2 ;;
+  esac
+else
+  for linux_target in $(table_fact linux_targets) host; do
+    [[ "$(linux_fact "$linux_target" kind)" == "$target" ]] && page_abi=$(linux_fact "$linux_target" abi)
+  done
+  case "$target" in
+    armel) machine=40 bits=32 arm_profile=v5te soft_float_calls=1 ;;
+    armhf) machine=40 bits=32 arm_profile=v7 ;;
+    arm64) machine=183 bits=64 ;;
+    i386) machine=3 bits=32 ;;
+    riscv64) machine=243 bits=64 ;;
+    host)
+      case "$(uname -m)" in
+        x86_64) machine=62 bits=64 ;;
+        aarch64 | arm64) machine=183 bits=64 ;;
+        i?86) machine=3 bits=32 ;;
+        arm*) machine=40 bits=32 ;;
+        riscv64) machine=243 bits=64 ;;
+        *) machine='' bits='' ;;
+      esac
+      ;;
+    *) echo "unknown target kind: $target" >&2; exit 2 ;;
+  esac
+fi
+page_size=$(abi_fact "$page_abi" page_size)
 if [[ -n "$android" ]]; then
+  api_floor=$android
   api=${api:-$android}
   [[ "$api" =~ ^[1-9][0-9]*$ ]] || { echo "--api needs an API level (a number), not '$api'" >&2; exit 2; }
-  ((api >= api_floor)) || { echo "$target has no devices below API $api_floor (--api $api)" >&2; exit 2; }
+  ((api >= api_floor)) || { echo "$target is built for API $api_floor and later, not $api (--api)" >&2; exit 2; }
 elif [[ -n "$api" ]]; then
   echo "--api applies to the Android ABIs only, not to $target" >&2
   exit 2
@@ -340,21 +357,23 @@ else
   pass "stack not executable"
 fi
 
-# --- Page alignment on 64-bit targets ----------------------------------------
-if ((elf_bits == 64)); then
+# --- Page alignment ---------------------------------------------------------------
+# Devices with 16 KiB pages (64-bit ABIs) need every LOAD segment aligned to
+# the ABI's page size.
+if [[ -n "$page_size" ]] && ((page_size > 4096)); then
   misaligned=
   load_count=0
   while read -r type _ align; do
     [[ "$type" == LOAD ]] || continue
     load_count=$((load_count + 1))
-    if ((align < 0x4000 || align % 0x4000 != 0)); then
+    if ((align < page_size || align % page_size != 0)); then
       misaligned+="$align "
     fi
   done <<<"$segment_flags"
   if [[ -n "$misaligned" || "$load_count" -eq 0 ]]; then
-    fail "LOAD segments not aligned to 16 KiB: $misaligned"
+    fail "LOAD segments not aligned to $((page_size / 1024)) KiB: $misaligned"
   else
-    pass "$load_count LOAD segments aligned to 16 KiB"
+    pass "$load_count LOAD segments aligned to $((page_size / 1024)) KiB"
   fi
 fi
 

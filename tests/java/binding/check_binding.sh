@@ -2,16 +2,17 @@
 # SPDX-License-Identifier: Apache-2.0
 # Proves through a real JVM that a built libkestrune.so carries the symbol
 # the JVM looks up for <prefix>.android.kestrune.KestruneActivity: compiles
-# the host stand-in of that class (host/java) with the one of
+# the host stand-in of that class (platform/jvm) with the one of
 # android.graphics.Bitmap, loads the library by System.loadLibrary and
 # converts a small bitmap. Works on any build's output, CMake or ndk-build.
 #
 #   check_binding.sh --library-dir DIR --prefix PREFIX [--platform-dir DIR]...
 #     --library-dir   the folder holding libkestrune.so
 #     --prefix        the package prefix the library was built for
-#     --platform-dir  a folder with the host libjnigraphics.so and liblog.so,
-#                     when they are not beside the library (a CMake host
-#                     build puts them there)
+#     --platform-dir  a folder with the JVM-backed libjnigraphics.so or
+#                     liblog.so, when they are not beside the library (a
+#                     CMake host build puts libjnigraphics.so there; liblog
+#                     is the platform's, from Debian's android-liblog)
 # javac and java come from JAVA_HOME, else from PATH. Exits non-zero, with
 # the reason, when the library does not load, the method does not bind,
 # a pixel is wrong or the JVM reports a JNI warning.
@@ -42,11 +43,11 @@ package=$prefix.android.kestrune
 source_dir=$work/src/${package//.//}
 mkdir -p "$source_dir" "$work/classes"
 # The host stand-in of the app's class, in this prefix's package.
-sed "s/@KESTRUNE_JAVA_PACKAGE@/$package/" "$root/host/java/KestruneActivity.java.in" \
+sed "s/@KESTRUNE_JAVA_PACKAGE@/$package/" "$root/platform/jvm/java/KestruneActivity.java.in" \
   >"$source_dir/KestruneActivity.java"
 
 "${java_bin}javac" --release 11 -Xlint:all -Werror -d "$work/classes" \
-  "$root/host/java/android/graphics/Bitmap.java" "$source_dir/KestruneActivity.java" "$here/BindingCheck.java"
+  "$root/platform/jvm/java/android/graphics/Bitmap.java" "$source_dir/KestruneActivity.java" "$here/BindingCheck.java"
 
 status=0
 # The library has no RUNPATH: its NEEDED libraries are found on this path.

@@ -6,14 +6,13 @@
 # (The JVM tests run with -Xcheck:jni in the plain host build, where any
 # JNI warning fails them.)
 #
-#   scripts/sanitize.sh            both
-#   SANITIZE_JOBS=6 scripts/sanitize.sh
+#   scripts/stages/sanitize.sh        both (KESTRUNE_JOBS: parallel jobs)
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-. "$root/scripts/packages.sh"
+root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$root/scripts/lib/packages.sh"
 ensure_packages "${HOST_PACKAGES[@]}"
-jobs=${SANITIZE_JOBS:-$(build_jobs)}
+jobs=$(build_jobs)
 
 configure_and_build() {
   local folder=$1

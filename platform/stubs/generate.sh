@@ -56,7 +56,7 @@ for list in "$here"/lib*.txt; do
     }' "$list")
   # Written under a temporary name first: parallel builds may share DIR.
   scratch=$(mktemp "$out/.$name.XXXXXX")
-  printf '/* Link-time stand-in of %s.so, from android/stubs/%s.txt. */\n%s\n' "$name" "$name" "$source" |
+  printf '/* Link-time stand-in of %s.so, from platform/stubs/%s.txt. */\n%s\n' "$name" "$name" "$source" |
     clang --target="$target" -fuse-ld=lld -nostdlib -shared -Wl,-soname,"$name.so" -x c - -o "$scratch"
   mv -f "$scratch" "$out/$name.so"
 done

@@ -2,23 +2,21 @@
 # SPDX-License-Identifier: Apache-2.0
 # Builds libkestrune.so as an Android app builds it and tests the very
 # files that ship, in build-android/:
-#   1. scripts/dist.sh: the six ABIs with the CMake toolchain files
-#      (armeabi and armeabi-v7a in Thumb state, armeabi-v7a with NEON), and
-#      its refusal of a bad option and a bad prefix;
+#   1. scripts/dist.sh: every ABI of android/abis.txt with the CMake
+#      toolchain file (armeabi and armeabi-v7a in Thumb state, armeabi-v7a
+#      with NEON), and its refusal of a bad option and a bad prefix;
 #   2. the ARM-state builds of armeabi and armeabi-v7a and the VFP-only
-#      armeabi-v7a, with the CMake toolchain files too;
+#      armeabi-v7a, with the CMake toolchain file too;
 #   3. every one of them again from jni/Android.mk with the ndk-build driver,
 #      which must give a byte-identical file;
 #   4. the ELF checks on each file, with its ABI and minimum API level;
 #   5. the VFP-only build: no NEON instruction in it, and the CPU model it
 #      runs on traps on NEON;
-#   6. bitmap_loader_test, built with Debian's GCC for the matching Linux
-#      triple, loading each file beside the platform doubles on emulated
-#      CPUs: armeabi on an ARM926EJ-S, armeabi-v7a on a Cortex-A8 (VFP-only
-#      build: Cortex-R5F, VFPv3-D16 without NEON), arm64-v8a on a Cortex-A53
-#      and qemu's max, x86 on an Atom N270 (SSSE3) and qemu's max (AVX2)
-#      without threads and natively through the i386 loader with them,
-#      x86_64 natively, riscv64 on an RVA22 model with vectors;
+#   6. bitmap_loader_test, built with Debian's GCC for the Linux target
+#      that loads each ABI, loading each file beside the platform doubles on
+#      every CPU the ABI names in android/abis.txt (the VFP-only build on
+#      its own: a Cortex-R5F, VFPv3-D16 without NEON), x86 also natively
+#      through the i386 loader;
 #   7. the JVM tests with the Android x86_64 library in the JVM;
 #   8. the integer row of the shipped armeabi files (Thumb and ARM builds):
 #      ARM code that calls nothing per pixel;
@@ -27,14 +25,17 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-. "$root/scripts/packages.sh"
-. "$root/scripts/android-build.sh"
+. "$root/scripts/lib/android.sh"
 out=$root/build-android
-jobs=${KESTRUNE_JOBS:-$(build_jobs)}
-export KESTRUNE_JOBS=$jobs
+jobs=$(build_jobs)
 
-ensure_packages "${ANDROID_BUILD_PACKAGES[@]}" "${HOST_PACKAGES[@]}" qemu-user googletest \
-  g++-arm-linux-gnueabi g++-aarch64-linux-gnu g++-i686-linux-gnu g++-riscv64-linux-gnu
+# The Linux targets whose programs load the files, and their compilers.
+loaders=$(for abi in "${ANDROID_ABIS[@]}"; do abi_fact "$abi" loader; echo; done | sort -u)
+cross_compilers=()
+for target in $loaders; do
+  [[ "$target" == host ]] || cross_compilers+=("g++-$(linux_fact "$target" triple)")
+done
+ensure_packages "${ANDROID_BUILD_PACKAGES[@]}" "${HOST_PACKAGES[@]}" qemu-user googletest "${cross_compilers[@]}"
 
 failures=()
 fail() {
@@ -111,30 +112,35 @@ for key in "${!library_of[@]}"; do
 done
 
 # --- 5. No NEON in the VFP-only build ---------------------------------------------
-step "vfp: no NEON instruction in armeabi-v7a's VFP-only build, and the emulated Cortex-R5F traps on one"
+vfp_cpu=$(abi_fact armeabi-v7a vfp_cpus)
+neon_cpu=$(abi_fact armeabi-v7a cpus)
+v7a_loader_root=/usr/$(linux_fact "$(abi_fact armeabi-v7a loader)" triple)
+step "vfp: no NEON instruction in armeabi-v7a's VFP-only build, and the emulated $vfp_cpu traps on one"
 neon=$(bash "$root/tests/android/find_neon.sh" "${library_of[vfp.armeabi-v7a]}")
 [[ -z "$neon" ]] || fail "NEON instructions in the VFP-only build:"$'\n'"$neon"
 # The search itself must see the NEON build's vector code.
 [[ -n "$(bash "$root/tests/android/find_neon.sh" "${library_of[thumb.armeabi-v7a]}")" ]] ||
   fail "find_neon.sh finds no NEON instruction in the NEON build"
-arm-linux-gnueabi-gcc -march=armv7-a -mfpu=neon -mfloat-abi=softfp -o "$out/neon_probe" "$root/tests/android/neon_probe.c"
-qemu-arm -cpu cortex-a8 -L /usr/arm-linux-gnueabi "$out/neon_probe" || fail "the NEON probe fails on a Cortex-A8"
+"${v7a_loader_root##*/}-gcc" -march=armv7-a -mfpu=neon -mfloat-abi=softfp -o "$out/neon_probe" \
+  "$root/tests/android/neon_probe.c"
+qemu=$(abi_fact armeabi-v7a qemu)
+$qemu -cpu "$neon_cpu" -L "$v7a_loader_root" "$out/neon_probe" || fail "the NEON probe fails on a $neon_cpu"
 status=0
-{ qemu-arm -cpu cortex-r5f -L /usr/arm-linux-gnueabi "$out/neon_probe"; } 2>/dev/null || status=$?
+{ $qemu -cpu "$vfp_cpu" -L "$v7a_loader_root" "$out/neon_probe"; } 2>/dev/null || status=$?
 # 128 + SIGILL
-[[ $status -eq 132 ]] || fail "qemu's cortex-r5f does not trap on a NEON instruction (exit status $status)"
+[[ $status -eq 132 ]] || fail "qemu's $vfp_cpu does not trap on a NEON instruction (exit status $status)"
 
 # --- 6. The loader test on each file ---------------------------------------------
-# The test program for each Linux triple, built with Debian's GCC.
+# The test program for each Linux target that loads an ABI's files, built
+# with Debian's GCC (this machine's own for "host").
 declare -A loader_of
-for target in armel arm64 x86 riscv64 host; do
-  case "$target" in
-    armel) toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/arm-linux-gnueabi.cmake") ;;
-    arm64) toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/aarch64-linux-gnu.cmake") ;;
-    x86) toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/i686-linux-gnu.cmake") ;;
-    riscv64) toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/riscv64-linux-gnu.cmake") ;;
-    host) toolchain=(-DKESTRUNE_JAVA_TEST_LIBRARY_DIR="$jni_libs/x86_64") ;;
-  esac
+for target in $loaders; do
+  toolchain=()
+  if [[ "$target" == host ]]; then
+    toolchain=(-DKESTRUNE_JAVA_TEST_LIBRARY_DIR="$jni_libs/x86_64")
+  else
+    toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/linux-cross.cmake" -DKESTRUNE_LINUX_TARGET="$target")
+  fi
   step "loader test program: $target"
   build=$out/loader-$target
   targets=(bitmap_loader_test)
@@ -148,22 +154,29 @@ for target in armel arm64 x86 riscv64 host; do
   fi
 done
 
-# library key, loader, how to run it, GoogleTest flags
-runs=(
-  "thumb.armeabi|armel|qemu-arm -cpu arm926 -L /usr/arm-linux-gnueabi|"
-  "arm.armeabi|armel|qemu-arm -cpu arm926 -L /usr/arm-linux-gnueabi|"
-  "thumb.armeabi-v7a|armel|qemu-arm -cpu cortex-a8 -L /usr/arm-linux-gnueabi|"
-  "arm.armeabi-v7a|armel|qemu-arm -cpu cortex-a8 -L /usr/arm-linux-gnueabi|"
-  "vfp.armeabi-v7a|armel|qemu-arm -cpu cortex-r5f -L /usr/arm-linux-gnueabi|"
-  "thumb.arm64-v8a|arm64|qemu-aarch64 -cpu cortex-a53 -L /usr/aarch64-linux-gnu|"
-  "thumb.arm64-v8a|arm64|qemu-aarch64 -cpu max -L /usr/aarch64-linux-gnu|"
+# library key|loader|how to run it|GoogleTest flags: each file on each CPU
+# its ABI names, natively where it names none.
+runs=()
+for key in "${!library_of[@]}"; do
+  abi=${key#*.}
+  loader=$(abi_fact "$abi" loader)
+  cpus=$(abi_fact "$abi" cpus)
+  [[ "$key" == vfp.* ]] && cpus=$(abi_fact "$abi" vfp_cpus)
+  qemu=$(abi_fact "$abi" qemu)
+  if [[ -z "$qemu" ]]; then
+    runs+=("$key|$loader||")
+    continue
+  fi
   # qemu-i386 hangs starting threads in dynamically linked programs.
-  "thumb.x86|x86|qemu-i386 -cpu n270 -L /usr/i686-linux-gnu|--gtest_filter=-*Threads*"
-  "thumb.x86|x86|qemu-i386 -cpu max -L /usr/i686-linux-gnu|--gtest_filter=-*Threads*"
-  "thumb.x86|x86|/usr/i686-linux-gnu/lib/ld-linux.so.2 --library-path $out/loader-x86/platform-doubles:/usr/i686-linux-gnu/lib|"
-  "thumb.x86_64|host||"
-  "thumb.riscv64|riscv64|qemu-riscv64 -cpu rv64,v=true,vext_spec=v1.0,vlen=128,zba=true,zbb=true,zbs=true -L /usr/riscv64-linux-gnu|"
-)
+  flags=
+  [[ "$(linux_fact "$loader" static_tests)" == yes ]] && flags='--gtest_filter=-*Threads*'
+  for cpu in $cpus; do
+    runs+=("$key|$loader|$qemu -cpu $cpu -L /usr/$(linux_fact "$loader" triple)|$flags")
+  done
+done
+# x86 natively too, through the i386 loader, threads and all.
+runs+=("thumb.x86|x86|/usr/i686-linux-gnu/lib/ld-linux.so.2 --library-path $out/loader-x86/platform-doubles:/usr/i686-linux-gnu/lib|")
+mapfile -t runs < <(printf '%s\n' "${runs[@]}" | sort)
 for run in "${runs[@]}"; do
   IFS='|' read -r key target runner flags <<<"$run"
   library=${library_of[$key]-}

@@ -1,7 +1,8 @@
+# shellcheck shell=bash disable=SC2034  # sourced: sets the package lists
 # SPDX-License-Identifier: Apache-2.0
-# Sourced by the scripts here. ensure_packages NAME... installs the Debian
+# Sourced by the scripts: ensure_packages NAME... installs the Debian
 # packages that are missing when run as root, and otherwise says what to
-# install and fails.
+# install and fails; build_jobs prints the number of parallel jobs.
 ensure_packages() {
   local missing=()
   local name
@@ -34,12 +35,17 @@ HOST_PACKAGES=(cmake make g++ libgtest-dev googletest openjdk-17-jdk-headless cl
   "${PLATFORM_PACKAGES[@]}")
 
 # What the Android builds need: clang and lld for Android's targets, make
-# for the ABI flags, binutils for the ELF checks, and the ARMv5TE compiler
+# for the ndk-build driver, binutils for the ELF checks, and the ARMv5TE compiler
 # helpers (libgcc.a of the soft-float ARM cross compiler).
 ANDROID_BUILD_PACKAGES=(clang lld cmake make binutils gcc-arm-linux-gnueabi "${PLATFORM_PACKAGES[@]}")
 
-# Parallel jobs: every core, but leave room on a small machine.
+# Parallel jobs for every build and test run: KESTRUNE_JOBS, else every
+# core, at most 8, leaving room on a big shared machine.
 build_jobs() {
+  if [ -n "${KESTRUNE_JOBS:-}" ]; then
+    echo "$KESTRUNE_JOBS"
+    return
+  fi
   local cores
   cores=$(nproc 2>/dev/null || echo 2)
   echo $((cores > 8 ? 8 : cores))

@@ -5,16 +5,16 @@
 # of its corpus. On a finding the crashing input is printed and the script
 # fails.
 #
-#   scripts/fuzz.sh [seconds]     seconds per target (default 60, or FUZZ_SECONDS)
-#   FUZZ_ARGS="-workers=6 -jobs=6" scripts/fuzz.sh 600   more processes per target
+#   scripts/stages/fuzz.sh [seconds]   seconds per target (default 60, or FUZZ_SECONDS)
+#   FUZZ_ARGS="-workers=6 -jobs=6" scripts/stages/fuzz.sh 600   more processes per target
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 seconds=${1:-${FUZZ_SECONDS:-60}}
 build=$root/build-fuzz
-. "$root/scripts/packages.sh"
+. "$root/scripts/lib/packages.sh"
 ensure_packages "${HOST_PACKAGES[@]}" clang libclang-rt-14-dev
-jobs=${FUZZ_BUILD_JOBS:-$(build_jobs)}
+jobs=$(build_jobs)
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_WERROR=ON \
   -DKESTRUNE_BUILD_FUZZERS=ON -DKESTRUNE_BUILD_TESTS=OFF >/dev/null

@@ -1,15 +1,19 @@
+# shellcheck shell=bash disable=SC2154,SC2034 source-path=SCRIPTDIR  # sourced: reads the caller's root, sets ANDROID_ABIS
 # SPDX-License-Identifier: Apache-2.0
-# shellcheck shell=bash disable=SC2034,SC2154  # sourced: sets ANDROID_ABIS, reads the caller's root
-# Sourced by dist.sh and android-test.sh: building libkestrune.so for an
-# Android ABI with the toolchain files in cmake/toolchains/android-*.cmake.
+# Sourced by dist.sh and the android stage: building libkestrune.so for an
+# Android ABI with android/toolchain.cmake or the ndk-build driver, and
+# checking the result.
+. "$(dirname "${BASH_SOURCE[0]}")/abis.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/packages.sh"
 
-ANDROID_ABIS=(armeabi armeabi-v7a arm64-v8a x86 x86_64 riscv64)
+read -r -a ANDROID_ABIS <<<"$(table_fact abis)"
 
 # android_api_level ABI [LEVEL]: the API level the build targets, the ABI's
 # oldest when none or a lower one is asked for.
 android_api_level() {
-  make --no-print-directory -s -f "$root/android/abi-flags.mk" android-flags android_abi="$1" android_api="${2-}" |
-    sed -n 's/^level=//p'
+  local oldest
+  oldest=$(abi_fact "$1" api)
+  if [[ -n "${2-}" && "$2" -gt "$oldest" ]]; then echo "$2"; else echo "$oldest"; fi
 }
 
 # android_cmake_build ABI BUILD_DIR [CMAKE_ARGUMENT...]: configures and
@@ -20,15 +24,18 @@ android_cmake_build() {
   shift 2
   local log="$build.log"
   mkdir -p "$(dirname "$build")"
-  if ! cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/android-$abi.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_WERROR=ON "$@" >"$log" 2>&1; then
+  # jni/CMakeLists.txt, as an app's Gradle build configures it: the library
+  # lands in the folder the caller names (BUILD_DIR/lib here).
+  if ! cmake -S "$root/jni" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/android/toolchain.cmake" -DANDROID_ABI="$abi" \
+    -DCMAKE_LIBRARY_OUTPUT_DIRECTORY="$build/lib" -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_WERROR=ON "$@" \
+    >"$log" 2>&1; then
     echo "configuring $abi failed:" >&2
     # CMake's own messages, without their call stacks.
     sed -n '/^CMake Error/,/^\(Call Stack\|$\)/p' "$log" | sed '/^CMake Error/d; /^Call Stack/d; /^$/d' >&2
     grep -q '^CMake Error' "$log" || cat "$log" >&2
     return 1
   fi
-  if ! cmake --build "$build" --target kestrune -j "${KESTRUNE_JOBS:-$(build_jobs)}" >>"$log" 2>&1; then
+  if ! cmake --build "$build" --target kestrune -j "$(build_jobs)" >>"$log" 2>&1; then
     echo "building $abi failed:" >&2
     cat "$log" >&2
     return 1
@@ -42,7 +49,7 @@ android_ndk_build() {
   local out=$1
   shift
   mkdir -p "$(dirname "$out")"
-  if ! make --no-print-directory -s -C "$root" -f android/ndk-build/build.mk -j "${KESTRUNE_JOBS:-$(build_jobs)}" \
+  if ! make --no-print-directory -s -C "$root" -f android/ndk-build/build.mk -j "$(build_jobs)" \
     NDK_OUT="$out/obj" NDK_LIBS_OUT="$out/libs" KESTRUNE_WERROR=1 "$@" >"$out.log" 2>&1; then
     cat "$out.log" >&2
     return 1
