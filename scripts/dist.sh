@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # Builds libkestrune.so for the Android ABIs with clang and lld, as an app's
-# build would, checks each file and writes the folder an app copies to
-# app/src/main/jniLibs, with no NDK needed:
-#   DIR/<abi>/libkestrune.so for armeabi, armeabi-v7a, arm64-v8a, x86,
-#   x86_64 and riscv64, and DIR/SHA256SUMS
+# build would, checks each file and writes, with no NDK needed:
+#   DIR/jniLibs/<abi>/libkestrune.so  for every ABI of android/abis.txt: the
+#                                     folder an app copies to app/src/main/jniLibs
+#   DIR/SHA256SUMS                    their checksums
 #
 # Usage: scripts/dist.sh [--prefix PREFIX] [--out DIR]
 #   --prefix  the app's package prefix, e.g. com.acme (default com.example):
 #             the native method's class is PREFIX.android.kestrune.KestruneActivity
-#   --out     the folder to write (default dist/jniLibs)
+#   --out     the folder to write (default dist)
 # The files land in DIR only once every ABI has built and passed; only
 # these files are replaced there.
 set -euo pipefail
@@ -22,7 +22,7 @@ usage() {
   exit 2
 }
 prefix_args=()
-out=$root/dist/jniLibs
+out=$root/dist
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --prefix)
@@ -66,16 +66,18 @@ for abi in "${ANDROID_ABIS[@]}"; do
   mkdir -p "$work/jniLibs/$abi"
   cp "$library" "$work/jniLibs/$abi/libkestrune.so"
 done
-(cd "$work/jniLibs" && sha256sum -- */libkestrune.so >SHA256SUMS)
+(cd "$work" && sha256sum -- jniLibs/*/libkestrune.so >SHA256SUMS)
 
 # Copied next to their places first, then renamed into them: each file is
 # either the old one or the whole new one.
 mkdir -p "$out"
-for file in "${ANDROID_ABIS[@]/%//libkestrune.so}" SHA256SUMS; do
+files=("${ANDROID_ABIS[@]/#/jniLibs/}")
+files=("${files[@]/%//libkestrune.so}" SHA256SUMS)
+for file in "${files[@]}"; do
   mkdir -p "$(dirname "$out/$file")"
-  cp "$work/jniLibs/$file" "$out/$file.new"
+  cp "$work/$file" "$out/$file.new"
 done
-for file in "${ANDROID_ABIS[@]/%//libkestrune.so}" SHA256SUMS; do
+for file in "${files[@]}"; do
   mv -f "$out/$file.new" "$out/$file"
 done
 echo "Wrote $out:"

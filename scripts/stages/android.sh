@@ -24,7 +24,7 @@
 #      built from jni/Android.mk for x86_64 and bound in a JVM.
 set -euo pipefail
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 . "$root/scripts/lib/android.sh"
 out=$root/build-android
 jobs=$(build_jobs)
@@ -61,9 +61,10 @@ done
 grep -q "KESTRUNE_PACKAGE_PREFIX='com..acme'" "$out/refused.log" || fail "dist.sh does not say why the prefix is refused"
 
 step "dist.sh: every ABI"
-jni_libs=$out/jniLibs
-bash "$root/scripts/dist.sh" --out "$jni_libs" || fail "dist.sh"
-(cd "$jni_libs" && sha256sum --quiet -c SHA256SUMS) || fail "dist.sh's SHA256SUMS"
+dist=$out/dist
+jni_libs=$dist/jniLibs
+bash "$root/scripts/dist.sh" --out "$dist" || fail "dist.sh"
+(cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "dist.sh's SHA256SUMS"
 
 # --- 2. and 3. The variants, each from both build descriptions ------------------
 # name, ABIs, CMake settings, ndk-build settings

@@ -30,8 +30,9 @@ import javax.tools.ToolProvider;
  * runs, so the README cannot drift from what compiles. Every block compiles
  * against the host android.graphics.Bitmap and the compile-time stand-ins of
  * the other platform classes it names; then the README's own
- * KestruneActivity, in a child JVM where it comes first on the class path,
- * binds its native method and guards it as the README says.
+ * KestruneActivity, Java's and Kotlin's, in a child JVM where it comes first
+ * on the class path, binds its native method and guards it as the README
+ * says.
  *
  * <p>A Java block that declares a package is a source file; any other Java
  * block is a list of class members (methods), compiled inside a class that
@@ -254,9 +255,11 @@ public final class ReadmeSnippetsTest {
 
     Method guard;
     try {
+      // Java's method, or Kotlin's member extension of Bitmap, compiled to the same shape.
       guard = activityClass.getMethod("toNegativeGray", Bitmap.class);
     } catch (NoSuchMethodException e) {
-      Check.finish(); // the Kotlin declaration has no wrapper
+      Check.that(false, "KestruneActivity has the guard toNegativeGray(Bitmap)");
+      Check.finish();
       return;
     }
     guardedConversions(activity, guard);
