@@ -4,7 +4,9 @@
 # build would, checks each file and writes the folder an app copies to
 # app/src/main/jniLibs, with no NDK needed:
 #   DIR/<abi>/libkestrune.so for armeabi, armeabi-v7a, arm64-v8a, x86,
-#   x86_64 and riscv64, and DIR/SHA256SUMS
+#   x86_64 and riscv64, DIR/selftest/<abi>/kestrune-selftest (the static
+#   self-test a phone runs from adb shell, tools/selftest/) and
+#   DIR/SHA256SUMS
 #
 # Usage: scripts/dist.sh [--prefix PREFIX] [--out DIR]
 #   --prefix  the app's package prefix, e.g. com.acme (default com.example):
@@ -50,6 +52,24 @@ fi
 
 ensure_packages "${ANDROID_BUILD_PACKAGES[@]}"
 
+# dist_selftest ABI BUILD STAGE: builds kestrune-selftest in the library's
+# build folder, checks that it is static and puts it in
+# STAGE/selftest/<abi>/; its path under STAGE joins selftest_files.
+selftest_files=()
+dist_selftest() {
+  local abi=$1 build=$2 stage=$3
+  local selftest=$build/bin/kestrune-selftest
+  if ! cmake --build "$build" --target kestrune-selftest -j "${KESTRUNE_JOBS:-$(build_jobs)}" >>"$build.log" 2>&1; then
+    echo "building kestrune-selftest for $abi failed:" >&2
+    cat "$build.log" >&2
+    return 1
+  fi
+  bash "$root/tests/elf/check_static.sh" --file "$selftest" --target "$abi" || return 1
+  mkdir -p "$stage/selftest/$abi"
+  cp "$selftest" "$stage/selftest/$abi/kestrune-selftest"
+  selftest_files+=("selftest/$abi/kestrune-selftest")
+}
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for abi in "${ANDROID_ABIS[@]}"; do
@@ -66,17 +86,21 @@ for abi in "${ANDROID_ABIS[@]}"; do
   fi
   mkdir -p "$work/jniLibs/$abi"
   cp "$library" "$work/jniLibs/$abi/libkestrune.so"
+  if ! dist_selftest "$abi" "$build" "$work/jniLibs"; then
+    echo "dist.sh: $abi's self-test failed; nothing written to $out" >&2
+    exit 1
+  fi
 done
-(cd "$work/jniLibs" && sha256sum -- */libkestrune.so >SHA256SUMS)
+(cd "$work/jniLibs" && sha256sum -- */libkestrune.so "${selftest_files[@]}" >SHA256SUMS)
 
 # Copied next to their places first, then renamed into them: each file is
 # either the old one or the whole new one.
 mkdir -p "$out"
-for file in "${ANDROID_ABIS[@]/%//libkestrune.so}" SHA256SUMS; do
+for file in "${ANDROID_ABIS[@]/%//libkestrune.so}" "${selftest_files[@]}" SHA256SUMS; do
   mkdir -p "$(dirname "$out/$file")"
   cp "$work/jniLibs/$file" "$out/$file.new"
 done
-for file in "${ANDROID_ABIS[@]/%//libkestrune.so}" SHA256SUMS; do
+for file in "${ANDROID_ABIS[@]/%//libkestrune.so}" "${selftest_files[@]}" SHA256SUMS; do
   mv -f "$out/$file.new" "$out/$file"
 done
 echo "Wrote $out:"
