@@ -23,7 +23,10 @@
 #   8. the integer row of the shipped armeabi files (Thumb and ARM builds):
 #      ARM code that calls nothing per pixel;
 #   9. package prefixes with digits and underscores (com.acme2, com.my_co)
-#      built from jni/Android.mk for x86_64 and bound in a JVM.
+#      built from jni/Android.mk for x86_64 and bound in a JVM;
+#  10. kestrune-selftest as a phone runs it (tests/android/check_selftest.sh):
+#      dist.sh's six files and the VFP-only build static, passing on the
+#      emulated CPUs above, --bench pinned to each CPU, a planted fault found.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -208,6 +211,11 @@ for prefix in com.acme2 com.my_co; do
     fail "ndk-build driver with KESTRUNE_PACKAGE_PREFIX=$prefix"
   fi
 done
+
+# --- 10. kestrune-selftest ------------------------------------------------------------
+step "kestrune-selftest: static files, the emulated CPUs, --bench, a planted fault"
+bash "$root/tests/android/check_selftest.sh" --selftests "$jni_libs/selftest" \
+  --vfp-build "$out/cmake-vfp-armeabi-v7a" --work "$out/selftest" || fail "kestrune-selftest"
 
 if [[ ${#failures[@]} -gt 0 ]]; then
   echo "android: ${#failures[@]} failed:" >&2
