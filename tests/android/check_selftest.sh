@@ -204,7 +204,9 @@ if [[ $(grep -cF "$planted_line" "$planted/src/jni/effect_neon.cpp") -ne 1 ]]; t
   fail "jni/effect_neon.cpp has no line '$planted_line' to change"
 else
   sed -i "s/vdupq_n_u32(kRoundedDownColor))/vdupq_n_u32(kRoundedDownColor + 1))/" "$planted/src/jni/effect_neon.cpp"
-  if cmake -S "$planted/src" -B "$planted/build" -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_WERROR=ON \
+  if ! grep -qF 'vdupq_n_u32(kRoundedDownColor + 1))' "$planted/src/jni/effect_neon.cpp"; then
+    fail "the planted fault did not change jni/effect_neon.cpp"
+  elif cmake -S "$planted/src" -B "$planted/build" -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_WERROR=ON \
     -DCMAKE_TOOLCHAIN_FILE="$planted/src/cmake/toolchains/android-arm64-v8a.cmake" >"$planted/build.log" 2>&1 &&
     cmake --build "$planted/build" --target kestrune-selftest -j "$jobs" >>"$planted/build.log" 2>&1; then
     throttle
