@@ -96,8 +96,10 @@ if(kestrune_helper_gcc)
 endif()
 
 # What the project's CMakeLists.txt reads to take its Android road, as with
-# the NDK's toolchain.
+# the NDK's toolchain; and, for what this project builds besides the library
+# (tools/selftest), that this is its own toolchain and what it links with.
 set(ANDROID TRUE)
+set(KESTRUNE_ANDROID_STANDIN TRUE)
 set(ANDROID_PLATFORM_LEVEL ${kestrune_api})
 set(CMAKE_SYSTEM_NAME Linux)
 kestrune_abi_fact(CMAKE_SYSTEM_PROCESSOR processor)
@@ -120,6 +122,8 @@ foreach(lang C CXX)
 endforeach()
 # CMake passes the compile flags to the link too, where -nostdlibinc has
 # nothing to do.
+set(KESTRUNE_ANDROID_LDFLAGS "${kestrune_all_ldflags}")
+set(KESTRUNE_ANDROID_LDLIBS "${kestrune_ldlibs}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${kestrune_all_ldflags} -Qunused-arguments")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${kestrune_all_ldflags} -Qunused-arguments")
 # Nothing here can link an executable (no C library, no start files).

@@ -4,6 +4,9 @@
 # build would, checks each file and writes, with no NDK needed:
 #   DIR/jniLibs/<abi>/libkestrune.so  for every ABI of android/abis.txt: the
 #                                     folder an app copies to app/src/main/jniLibs
+#   DIR/selftest/<abi>/kestrune-selftest
+#                                     the static self-test a phone runs from
+#                                     adb shell (tools/selftest/)
 #   DIR/SHA256SUMS                    their checksums
 #
 # Usage: scripts/dist.sh [--prefix PREFIX] [--out DIR]
@@ -65,14 +68,26 @@ for abi in "${ANDROID_ABIS[@]}"; do
   fi
   mkdir -p "$work/jniLibs/$abi"
   cp "$library" "$work/jniLibs/$abi/libkestrune.so"
+
+  selftest=$work/selftest-build-$abi/bin/kestrune-selftest
+  if ! android_selftest_build "$abi" "$work/selftest-build-$abi" "${prefix_args[@]}" ||
+    ! bash "$root/tests/elf/check_static.sh" --file "$selftest" --target "$abi"; then
+    echo "dist.sh: $abi's self-test failed; nothing written to $out" >&2
+    exit 1
+  fi
+  mkdir -p "$work/selftest/$abi"
+  cp "$selftest" "$work/selftest/$abi/kestrune-selftest"
 done
-(cd "$work" && sha256sum -- jniLibs/*/libkestrune.so >SHA256SUMS)
+files=("${ANDROID_ABIS[@]/#/jniLibs/}")
+files=("${files[@]/%//libkestrune.so}")
+selftests=("${ANDROID_ABIS[@]/#/selftest/}")
+files+=("${selftests[@]/%//kestrune-selftest}")
+(cd "$work" && sha256sum -- "${files[@]}" >SHA256SUMS)
+files+=(SHA256SUMS)
 
 # Copied next to their places first, then renamed into them: each file is
 # either the old one or the whole new one.
 mkdir -p "$out"
-files=("${ANDROID_ABIS[@]/#/jniLibs/}")
-files=("${files[@]/%//libkestrune.so}" SHA256SUMS)
 for file in "${files[@]}"; do
   mkdir -p "$(dirname "$out/$file")"
   cp "$work/$file" "$out/$file.new"

@@ -16,27 +16,38 @@ android_api_level() {
   if [[ -n "${2-}" && "$2" -gt "$oldest" ]]; then echo "$2"; else echo "$oldest"; fi
 }
 
-# android_cmake_build ABI BUILD_DIR [CMAKE_ARGUMENT...]: configures and
-# builds the library (Release, warnings as errors). On failure prints the
-# build's own messages and returns non-zero.
+# android_cmake_build ABI BUILD_DIR [CMAKE_ARGUMENT...]: configures
+# jni/CMakeLists.txt, as an app's Gradle build configures it, and builds the
+# library (Release, warnings as errors) into BUILD_DIR/lib/ (Gradle names
+# the folder too). On failure prints the build's own messages and returns
+# non-zero.
 android_cmake_build() {
-  local abi=$1 build=$2
-  shift 2
+  android_build_target "$root/jni" kestrune "$1" "$2" -DCMAKE_LIBRARY_OUTPUT_DIRECTORY="$2/lib" "${@:3}"
+}
+
+# android_selftest_build ABI BUILD_DIR [CMAKE_ARGUMENT...]: the same for the
+# on-device self-test, which this project's own build around the library
+# adds: BUILD_DIR/bin/kestrune-selftest.
+android_selftest_build() {
+  android_build_target "$root" kestrune-selftest "$@"
+}
+
+# android_build_target SOURCE TARGET ABI BUILD_DIR [CMAKE_ARGUMENT...]
+android_build_target() {
+  local source=$1 target=$2 abi=$3 build=$4
+  shift 4
   local log="$build.log"
   mkdir -p "$(dirname "$build")"
-  # jni/CMakeLists.txt, as an app's Gradle build configures it: the library
-  # lands in the folder the caller names (BUILD_DIR/lib here).
-  if ! cmake -S "$root/jni" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/android/toolchain.cmake" -DANDROID_ABI="$abi" \
-    -DCMAKE_LIBRARY_OUTPUT_DIRECTORY="$build/lib" -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_WERROR=ON "$@" \
-    >"$log" 2>&1; then
+  if ! cmake -S "$source" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/android/toolchain.cmake" -DANDROID_ABI="$abi" \
+    -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_WERROR=ON "$@" >"$log" 2>&1; then
     echo "configuring $abi failed:" >&2
     # CMake's own messages, without their call stacks.
     sed -n '/^CMake Error/,/^\(Call Stack\|$\)/p' "$log" | sed '/^CMake Error/d; /^Call Stack/d; /^$/d' >&2
     grep -q '^CMake Error' "$log" || cat "$log" >&2
     return 1
   fi
-  if ! cmake --build "$build" --target kestrune -j "$(build_jobs)" >>"$log" 2>&1; then
-    echo "building $abi failed:" >&2
+  if ! cmake --build "$build" --target "$target" -j "$(build_jobs)" >>"$log" 2>&1; then
+    echo "building $target for $abi failed:" >&2
     cat "$log" >&2
     return 1
   fi

@@ -21,7 +21,10 @@
 #   8. the integer row of the shipped armeabi files (Thumb and ARM builds):
 #      ARM code that calls nothing per pixel;
 #   9. package prefixes with digits and underscores (com.acme2, com.my_co)
-#      built from jni/Android.mk for x86_64 and bound in a JVM.
+#      built from jni/Android.mk for x86_64 and bound in a JVM;
+#  10. kestrune-selftest as a phone runs it (tests/android/check_selftest.sh):
+#      dist.sh's files and the VFP-only build static, passing on every CPU
+#      their ABI names, --bench pinned to each CPU, a planted fault found.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -222,6 +225,11 @@ for prefix in com.acme2 com.my_co; do
     fail "ndk-build driver with KESTRUNE_PACKAGE_PREFIX=$prefix"
   fi
 done
+
+# --- 10. kestrune-selftest ------------------------------------------------------------
+step "kestrune-selftest: static files, the emulated CPUs, --bench, a planted fault"
+bash "$root/tests/android/check_selftest.sh" --selftests "$dist/selftest" --work "$out/selftest" ||
+  fail "kestrune-selftest"
 
 if [[ ${#failures[@]} -gt 0 ]]; then
   echo "android: ${#failures[@]} failed:" >&2

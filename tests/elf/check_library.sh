@@ -73,14 +73,10 @@ page_abi=
 if [[ " $(table_fact abis) " == *" $target "* ]]; then
   android=$(abi_fact "$target" api)
   page_abi=$target
+  read -r machine bits < <(abi_elf "$target") || { echo "no ELF machine known for $target's triple" >&2; exit 2; }
   case "$(abi_fact "$target" triple)" in
-    armv5te-*) machine=40 bits=32 arm_profile=v5te soft_float_calls=1 ;;
-    armv7a-*) machine=40 bits=32 arm_profile=v7 soft_float_calls=1 ;;
-    aarch64-*) machine=183 bits=64 ;;
-    i686-*) machine=3 bits=32 ;;
-    x86_64-*) machine=62 bits=64 ;;
-    riscv64-*) machine=243 bits=64 ;;
-    *) echo "no ELF machine known for $target's triple" >&2; exit 2 ;;
+    armv5te-*) arm_profile=v5te soft_float_calls=1 ;;
+    armv7a-*) arm_profile=v7 soft_float_calls=1 ;;
   esac
 else
   for linux_target in $(table_fact linux_targets) host; do

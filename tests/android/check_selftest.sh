@@ -1,0 +1,278 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# Tests kestrune-selftest as a phone runs it, on the files dist.sh ships:
+#   1. every file is static (tests/elf/check_static.sh), and that check
+#      names the faults of a dynamically linked program; the VFP-only
+#      armeabi-v7a build has no NEON instruction;
+#   2. each file under qemu on every CPU its ABI names in
+#      android/abis.txt (the VFP-only build on its own CPUs), or natively: exit status 0, every
+#      check passed, every kernel the CPU runs checked on all 2^24 colours
+#      and every length, the entry point's paths, and the kernel the
+#      dispatcher takes on that CPU;
+#   3. --bench under qemu (arm64-v8a on its oldest CPU) and natively
+#      (x86_64), on the first two CPUs this process may use: each CPU
+#      pinned in turn, a row per kernel and size;
+#   4. a planted fault: the self-test built from a copy of the sources with
+#      one line of the NEON kernel changed exits non-zero and names the
+#      first wrong colour.
+#
+# Usage: check_selftest.sh --selftests DIR --work DIR
+#   --selftests  dist.sh's DIR/selftest (one folder per ABI)
+#   --work       a scratch folder for logs, the VFP-only and the planted
+#                builds
+# Runs in parallel up to KESTRUNE_JOBS at a time.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+. "$root/scripts/lib/android.sh"
+selftests=
+work=
+
+usage() {
+  sed -n '/^# Usage:/,/^# Runs/s/^# \{0,1\}//p' "$0" | sed '$d' >&2
+  exit 2
+}
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --selftests) selftests=${2-} ;;
+    --work) work=${2-} ;;
+    *) usage ;;
+  esac
+  shift 2 || usage
+done
+[[ -n "$selftests" && -n "$work" ]] || usage
+jobs=$(build_jobs)
+mkdir -p "$work"
+
+failures=()
+fail() {
+  echo "FAIL: $*" >&2
+  failures+=("$1")
+}
+step() { echo "--- $*"; }
+
+# --- 1. Static files -----------------------------------------------------------
+step "kestrune-selftest: the VFP-only armeabi-v7a build"
+vfp_selftest=$work/vfp-build/bin/kestrune-selftest
+android_selftest_build armeabi-v7a "$work/vfp-build" -DANDROID_ARM_NEON=OFF || fail "building the VFP-only self-test"
+neon=$(bash "$root/tests/android/find_neon.sh" "$vfp_selftest" 2>&1 || echo "find_neon.sh failed")
+[[ -z "$neon" ]] || fail "NEON instructions in the VFP-only self-test:"$'\n'"$neon"
+
+# file, ABI
+files=()
+for abi in "${ANDROID_ABIS[@]}"; do files+=("$selftests/$abi/kestrune-selftest|$abi"); done
+files+=("$vfp_selftest|armeabi-v7a")
+for entry in "${files[@]}"; do
+  IFS='|' read -r file abi <<<"$entry"
+  step "static, no interpreter, nothing imported: $file"
+  bash "$root/tests/elf/check_static.sh" --file "$file" --target "$abi" || fail "$file is not a static $abi executable"
+done
+step "check_static.sh names the faults of a dynamically linked program"
+if bash "$root/tests/elf/check_static.sh" --file /bin/true --target x86_64 2>"$work/dynamic.log"; then
+  fail "check_static.sh passes /bin/true"
+else
+  for fault in 'an interpreter (PT_INTERP)' 'a dynamic segment (PT_DYNAMIC)' 'NEEDED libraries: libc.so.6'; do
+    grep -qF "$fault" "$work/dynamic.log" || fail "check_static.sh does not name '$fault' in /bin/true"
+  done
+fi
+
+# --- 2. The checks on each CPU ----------------------------------------------------
+# What each emulated CPU runs, as its maker describes it: the kernels that
+# run there and the one the dispatcher takes (x86_64 runs natively: its list
+# depends on this machine's CPU, so only the baseline is required).
+declare -A expected=(
+  [armeabi:arm926]="Scalar Integer|Integer"
+  [armeabi-v7a:cortex-a8]="Scalar Integer Neon|Neon"
+  [armeabi-v7a-vfp:cortex-r5f]="Scalar Integer|Integer"
+  [arm64-v8a:cortex-a53]="Scalar Integer Neon|Neon"
+  [arm64-v8a:cortex-a76]="Scalar Integer Neon NeonDot|NeonDot"
+  [arm64-v8a:max]="Scalar Integer Neon NeonDot|NeonDot"
+  [x86:n270]="Scalar Integer Sse2 Ssse3|Ssse3"
+  [x86:max]="Scalar Integer Sse2 Ssse3 Avx2|Avx2"
+  [x86_64:native]="Scalar Integer Sse2 Ssse3|"
+  [riscv64:rv64,v=true,vext_spec=v1.0,vlen=128,zba=true,zbb=true,zbs=true]="Scalar Integer|Scalar"
+)
+# name|file|how to run it|the kernels that run there|the dispatcher's: each
+# file on every CPU its ABI names.
+runs=()
+add_runs() { # KEY FILE QEMU CPU...
+  local key=$1 file=$2 qemu=$3 cpu
+  shift 3
+  for cpu in "${@:-native}"; do
+    [[ -n "${expected[$key:$cpu]-}" ]] || { fail "no expectation for $key on $cpu: add it to check_selftest.sh"; continue; }
+    runs+=("$key-${cpu%%,*}|$file|${qemu:+$qemu -cpu $cpu}|${expected[$key:$cpu]}")
+  done
+}
+for abi in "${ANDROID_ABIS[@]}"; do
+  # shellcheck disable=SC2046  # the CPUs are words
+  add_runs "$abi" "$selftests/$abi/kestrune-selftest" "$(abi_fact "$abi" qemu)" $(abi_fact "$abi" cpus)
+done
+# shellcheck disable=SC2046
+add_runs armeabi-v7a-vfp "$vfp_selftest" "$(abi_fact armeabi-v7a qemu)" $(abi_fact armeabi-v7a vfp_cpus)
+
+# check_run NAME KERNELS DISPATCHED: the log of a passing run. Prints what
+# is wrong, nothing when all is right.
+check_run() {
+  local log=$work/$1.log kernels=$2 dispatched=$3 kernel checks=0
+  local runnable
+  runnable=$(sed -n 's/^kernels: //p' "$log" | sed 's/ (not on this CPU)/-/g' | tr ' ' '\n' | grep -v -- '-$' | tr '\n' ' ')
+  [[ "$(tail -n 1 "$log")" =~ ^kestrune-selftest:\ PASS,\ all\ ([0-9]+)\ checks$ ]] ||
+    echo "the last line is not the PASS line"
+  local reported=${BASH_REMATCH[1]:-0}
+  grep -n 'FAIL' "$log" | sed 's/^/a failure: /'
+  for kernel in $kernels; do
+    [[ " $runnable" == *" $kernel "* ]] || echo "$kernel does not run on this CPU"
+  done
+  local reported_dispatch
+  reported_dispatch=$(sed -n 's/^dispatcher: //p' "$log")
+  [[ -z "$dispatched" || "$reported_dispatch" == "$dispatched" ]] ||
+    echo "the dispatcher is reported as '$reported_dispatch', not $dispatched"
+  [[ " $runnable" == *" $reported_dispatch "* ]] || echo "the dispatcher's $reported_dispatch does not run here"
+  for kernel in $runnable; do
+    grep -Eq "^check colours +$kernel +pass  all 16777216 colours$" "$log" || echo "no colour check passed for $kernel"
+    grep -Eq "^check lengths +$kernel +pass " "$log" || echo "no length check passed for $kernel"
+    checks=$((checks + 2))
+  done
+  grep -Eq '^check colours +entry point +pass ' "$log" || echo "the entry point was not checked on every colour"
+  grep -Eq '^check lengths +effectPixels \(dispatched\) +pass ' "$log" || echo "the dispatched lengths were not checked"
+  local entry_cases
+  entry_cases=$(grep -Ec '^check entry +.* pass ' "$log" || true)
+  [[ $entry_cases -eq 13 ]] || echo "only $entry_cases of the entry point's 13 cases passed"
+  checks=$((checks + 2 + entry_cases))
+  [[ $reported -eq $checks ]] || echo "$reported checks reported, $checks seen"
+}
+
+# run_selftest NAME FILE RUNNER [ARGUMENT...]: runs it with its log, exit
+# status and seconds taken in the work folder.
+run_selftest() {
+  local name=$1 file=$2 runner=$3 started=$SECONDS status=0
+  shift 3
+  # shellcheck disable=SC2086  # the runner is words
+  timeout 900 $runner "$file" "$@" >"$work/$name.log" 2>&1 || status=$?
+  echo "$status $((SECONDS - started))" >"$work/$name.status"
+}
+
+# At most $jobs runs at once.
+throttle() {
+  while [[ $(jobs -rp | wc -l) -ge $jobs ]]; do wait -n || true; done
+}
+
+for run in "${runs[@]}"; do
+  IFS='|' read -r name file runner _ _ <<<"$run"
+  throttle
+  run_selftest "$name" "$file" "$runner" &
+done
+
+# --- 3. --bench, pinned to each of two CPUs in turn -------------------------------
+# The first two CPUs this process may use.
+bench_cpus=$(awk '/^Cpus_allowed_list:/ {
+    n = split($2, ranges, ",")
+    for (r = 1; r <= n && count < 2; ++r) {
+      ends = split(ranges[r], range, "-")
+      for (c = range[1] + 0; c <= range[ends] + 0 && count < 2; ++c) list = list (count++ ? "," : "") c
+    }
+    print list
+  }' /proc/self/status)
+read -r arm64_cpu _ <<<"$(abi_fact arm64-v8a cpus)"
+benches=(
+  "bench-arm64-v8a-$arm64_cpu|$selftests/arm64-v8a/kestrune-selftest|taskset -c $bench_cpus $(abi_fact arm64-v8a qemu) -cpu $arm64_cpu|bound Scalar Integer Neon effectNative"
+  "bench-x86_64-native|$selftests/x86_64/kestrune-selftest|taskset -c $bench_cpus|bound Scalar Integer Sse2 Ssse3 effectNative"
+)
+for bench in "${benches[@]}"; do
+  IFS='|' read -r name file runner _ <<<"$bench"
+  throttle
+  run_selftest "$name" "$file" "$runner" --bench &
+done
+
+# check_bench NAME KERNELS: every CPU pinned and its table complete.
+check_bench() {
+  local log=$work/$1.log kernels=$2 cpu side kernel rows count=0
+  [[ "$(tail -n 1 "$log")" == "kestrune-selftest: PASS, all "* ]] || echo "the checks did not pass"
+  for cpu in ${bench_cpus//,/ }; do
+    count=$((count + 1))
+    grep -Eq "^cpu $cpu: pinned" "$log" || { echo "cpu $cpu was not pinned"; continue; }
+    # The CPU's table: from its heading to the next one.
+    rows=$(awk -v cpu="cpu $cpu:" 'index($0, cpu) == 1 { on = 1; next } /^(cpu [0-9]+:|bench:)/ { on = 0 } on' "$log")
+    grep -Eq '^  size +kernel +ns/px +cycles/px +x bound +MHz$' <<<"$rows" || echo "cpu $cpu: no table heading"
+    for side in 256 1024 4096; do
+      for kernel in $kernels; do
+        grep -Eq "^  ${side}x$side +$kernel +[0-9]+\.[0-9]{3} +([0-9]+\.[0-9]{2}|-) +[0-9]+\.[0-9]{2} +([0-9]+|-)$" \
+          <<<"$rows" || echo "cpu $cpu: no row for $kernel at ${side}x$side"
+      done
+    done
+  done
+  grep -qx "bench: $count CPUs timed" "$log" || echo "not 'bench: $count CPUs timed'"
+}
+
+# --- 4. A planted fault --------------------------------------------------------
+# The NEON kernel's search for the one rounded-down colour looks for the
+# colour after it instead: 0xF05CBA then comes out one level too light.
+planted_line='return vceqq_u32(rgb, vdupq_n_u32(kRoundedDownColor));'
+planted=$work/planted
+rm -rf "$planted"
+mkdir -p "$planted/src/tools"
+cp -r "$root/CMakeLists.txt" "$root/VERSION" "$root/cmake" "$root/android" "$root/jni" "$root/platform" "$root/scripts" \
+  "$planted/src/"
+cp -r "$root/tools/selftest" "$planted/src/tools/"
+step "a planted fault: the self-test from a copy of jni/ with one NEON line changed"
+if [[ $(grep -cF "$planted_line" "$planted/src/jni/effect_neon.cpp") -ne 1 ]]; then
+  fail "jni/effect_neon.cpp has no line '$planted_line' to change"
+else
+  sed -i "s/vdupq_n_u32(kRoundedDownColor))/vdupq_n_u32(kRoundedDownColor + 1))/" "$planted/src/jni/effect_neon.cpp"
+  if ! grep -qF 'vdupq_n_u32(kRoundedDownColor + 1))' "$planted/src/jni/effect_neon.cpp"; then
+    fail "the planted fault did not change jni/effect_neon.cpp"
+  elif root=$planted/src android_selftest_build arm64-v8a "$planted/build"; then
+    throttle
+    run_selftest planted-arm64-v8a "$planted/build/bin/kestrune-selftest" \
+      "$(abi_fact arm64-v8a qemu) -cpu $arm64_cpu" &
+  else
+    fail "building the planted self-test"
+  fi
+fi
+
+wait
+
+# --- The results --------------------------------------------------------------------
+for run in "${runs[@]}"; do
+  IFS='|' read -r name _ runner kernels dispatched <<<"$run"
+  read -r status seconds <"$work/$name.status"
+  step "$name (${runner:-natively}): exit status $status in $seconds s"
+  problems=
+  [[ $status -ne 0 ]] || problems=$(check_run "$name" "$kernels" "$dispatched") || true
+  if [[ $status -ne 0 || -n "$problems" ]]; then
+    tail -n 30 "$work/$name.log" >&2
+    fail "$name${problems:+:$'\n'$problems}"
+  fi
+done
+for bench in "${benches[@]}"; do
+  IFS='|' read -r name _ runner kernels <<<"$bench"
+  read -r status seconds <"$work/$name.status"
+  step "$name ($runner): exit status $status in $seconds s"
+  problems=
+  [[ $status -ne 0 ]] || problems=$(check_bench "$name" "$kernels") || true
+  if [[ $status -ne 0 || -n "$problems" ]]; then
+    tail -n 30 "$work/$name.log" >&2
+    fail "$name${problems:+:$'\n'$problems}"
+  fi
+done
+if [[ -f "$work/planted-arm64-v8a.status" ]]; then
+  log=$work/planted-arm64-v8a.log
+  read -r status seconds <"$work/planted-arm64-v8a.status"
+  step "planted fault on $arm64_cpu: exit status $status in $seconds s"
+  wrong='first wrong colour: input 0x[0-9a-f]{2}f05cba, got 0xff6c6c6c, expected 0xff6b6b6b; 1 of 16777216 colours differ'
+  [[ $status -eq 1 ]] || fail "the planted fault: exit status $status, not 1"
+  grep -Eq "^check colours +Neon +FAIL  $wrong$" "$log" || fail "the planted fault: no first wrong colour for Neon"
+  # The dispatcher runs the NEON kernel there, so the entry point shows it too.
+  grep -Eq "^check colours +entry point +FAIL  $wrong$" "$log" || fail "the planted fault: the entry point passed"
+  grep -Eq '^check colours +(Scalar|Integer) +pass ' "$log" || fail "the planted fault: the other kernels failed too"
+  grep -Eq '^kestrune-selftest: FAIL, [0-9]+ of [0-9]+ checks$' "$log" || fail "the planted fault: no FAIL line"
+  [[ ${#failures[@]} -eq 0 ]] || sed -n '/FAIL/p' "$log" >&2
+fi
+
+if [[ ${#failures[@]} -gt 0 ]]; then
+  echo "kestrune-selftest: ${#failures[@]} failed:" >&2
+  printf '  %s\n' "${failures[@]}" >&2
+  exit 1
+fi
+echo "kestrune-selftest: static on every ABI, passing on every CPU, the bench pinned, the planted fault found" \
+  "($SECONDS s)"

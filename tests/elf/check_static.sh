@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# Checks that an executable runs with nothing but the kernel, as
+# kestrune-selftest must on any Android device of its ABI:
+#   - the ABI's machine and ELF class, a position-dependent executable (ET_EXEC);
+#   - no interpreter (PT_INTERP, .interp) and no dynamic section (PT_DYNAMIC,
+#     .dynamic), so nothing NEEDED; no relocation sections left to apply;
+#   - a symbol table without undefined symbols;
+#   - a PT_GNU_STACK that is not executable and no LOAD segment both
+#     writable and executable (SELinux refuses executable stacks and
+#     memory); LOAD segments aligned to the ABI's page size (16 KiB on the
+#     64-bit ABIs, for devices with 16 KiB pages);
+#   - armeabi: no VFP or NEON code attributes.
+# Prints every fault found and exits non-zero when there is one.
+#
+# Usage: check_static.sh --file PATH --target ABI [--readelf PROGRAM]
+#   ABI: one of android/abis.txt.
+set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/abis.sh"
+
+file=
+target=
+readelf=readelf
+
+usage() {
+  sed -n '/^# Usage:/,/^set /s/^# \{0,1\}//p' "$0" | sed '$d' >&2
+  exit 2
+}
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --file) file=${2-} ;;
+    --target) target=${2-} ;;
+    --readelf) readelf=${2-} ;;
+    *) usage ;;
+  esac
+  shift 2 || usage
+done
+[[ -n "$file" && -n "$target" ]] || usage
+[[ -f "$file" ]] || { echo "check_static.sh: no file $file" >&2; exit 2; }
+
+read -r machine bits < <(abi_elf "$target") || { echo "check_static.sh: unknown ABI '$target'" >&2; usage; }
+page_size=$(abi_fact "$target" page_size)
+
+faults=()
+fault() { faults+=("$*"); }
+
+header=$("$readelf" -hW "$file")
+segments=$("$readelf" -lW "$file")
+# Section names, one per line.
+sections=$("$readelf" -SW "$file" | sed -n 's/^ *\[ *[0-9]*\] \([^ ]*\) .*/\1/p')
+symbols=$("$readelf" -sW "$file")
+
+# EI_CLASS (1: 32-bit, 2: 64-bit) and e_machine, from the bytes.
+read -r file_class file_machine <<<"$(od -An -v -tu1 -j4 -N1 "$file") $(od -An -v -tu2 -j18 -N2 "$file")"
+[[ $((file_class * 32)) -eq $bits ]] || fault "not ELF$bits"
+[[ "$file_machine" -eq $machine ]] || fault "not e_machine $machine ($target), but $file_machine"
+grep -Eq '^ *Type: *EXEC ' <<<"$header" || fault "not a position-dependent executable (ET_EXEC)"
+
+grep -Eq '^ *INTERP ' <<<"$segments" && fault "an interpreter (PT_INTERP)"
+grep -Eq '^ *DYNAMIC ' <<<"$segments" && fault "a dynamic segment (PT_DYNAMIC)"
+grep -qx '.interp' <<<"$sections" && fault "an .interp section"
+grep -qx '.dynamic' <<<"$sections" && fault "a .dynamic section"
+needed=$("$readelf" -dW "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
+[[ -z "$needed" ]] || fault "NEEDED libraries: $needed"
+relocations=$(grep -E '^\.rela?\.' <<<"$sections" | tr '\n' ' ' || true)
+[[ -z "$relocations" ]] || fault "relocation sections: $relocations"
+
+if grep -qx '.symtab' <<<"$sections"; then
+  undefined=$(awk '$1 ~ /^[0-9]+:$/ && $7 == "UND" && $8 != "" { print $8 }' <<<"$symbols" | sort -u | tr '\n' ' ')
+  [[ -z "$undefined" ]] || fault "undefined symbols: $undefined"
+else
+  fault "no symbol table to check for undefined symbols"
+fi
+
+stack=$(awk '$1 == "GNU_STACK" { print $(NF - 1) }' <<<"$segments")
+if [[ -z "$stack" ]]; then
+  fault "no PT_GNU_STACK (the kernel may then make the stack executable)"
+elif [[ "$stack" == *E* ]]; then
+  fault "an executable stack (PT_GNU_STACK $stack)"
+fi
+# LOAD lines: Type Offset VirtAddr PhysAddr FileSiz MemSiz Flg... Align; the
+# flags are the words between MemSiz and Align.
+while read -r flags align; do
+  [[ "$flags" == *W*E* ]] && fault "a LOAD segment both writable and executable ($flags)"
+  if (((align) % page_size != 0)); then
+    fault "a LOAD segment aligned to $align, not $((page_size / 1024)) KiB"
+  fi
+done < <(awk '$1 == "LOAD" { flags = ""; for (i = 7; i < NF; ++i) flags = flags $i; print flags, $NF }' <<<"$segments")
+
+if [[ "$target" == armeabi ]]; then
+  attributes=$("$readelf" -A "$file")
+  grep -Eq 'Tag_CPU_arch: v5TE?J?$' <<<"$attributes" || fault "not built for ARMv5TE"
+  grep -Eq 'Tag_(FP_arch|Advanced_SIMD_arch|VFP_arch):' <<<"$attributes" && fault "VFP or NEON code"
+fi
+
+if [[ ${#faults[@]} -gt 0 ]]; then
+  for problem in "${faults[@]}"; do echo "$file: $problem" >&2; done
+  exit 1
+fi

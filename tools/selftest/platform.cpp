@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "platform.h"
+
+#include <android/log.h>
+#include <stdarg.h>
+
+#include "bitmap.h"
+#include "output.h"
+#include "system.h"
+
+namespace {
+
+JNINativeInterface jniFunctions;
+_JNIEnv jniEnvironment;
+
+// Any JNI function the library might call: the self-test's JNIEnv has no
+// Java behind it, so stop and say so.
+void unexpectedJniCall() {
+  out("FAIL: the library called a JNI function; the self-test provides none\n");
+  sysExit(3);
+}
+
+JNIEnv* environment() {
+  if (jniEnvironment.functions == nullptr) {
+    // Every slot after the four reserved pointers is a function.
+    void (*trap)() = unexpectedJniCall;
+    unsigned char* slots = reinterpret_cast<unsigned char*>(&jniFunctions);
+    for (size_t at = 4 * sizeof(void*); at + sizeof trap <= sizeof jniFunctions; at += sizeof trap) {
+      memcpy(slots + at, &trap, sizeof trap);
+    }
+    jniEnvironment.functions = &jniFunctions;
+  }
+  return &jniEnvironment;
+}
+
+SelftestBitmap* bitmapOf(JNIEnv* env, jobject jbitmap, PlatformCall call) {
+  SelftestBitmap* bitmap = reinterpret_cast<SelftestBitmap*>(jbitmap);
+  if (env != &jniEnvironment) bitmap->foreignEnvironment = true;
+  if (bitmap->callCount < sizeof bitmap->calls / sizeof bitmap->calls[0])
+    bitmap->calls[bitmap->callCount] = call;
+  ++bitmap->callCount;
+  return bitmap;
+}
+
+size_t loggedCount = 0;
+LoggedLine lastLine;
+
+void copyText(char* to, size_t size, const char* from) {
+  size_t i = 0;
+  for (; i + 1 < size && from[i] != '\0'; ++i) to[i] = from[i];
+  to[i] = '\0';
+}
+
+// printf's %d, %u, %x, %s and %% into `message`, cut to its size; enough
+// for the library's messages.
+void formatMessage(char* message, size_t size, const char* format, va_list args) {
+  size_t length = 0;
+  auto put = [&](const char* text) {
+    for (; *text != '\0' && length + 1 < size; ++text) message[length++] = *text;
+  };
+  char number[kNumberText];
+  for (const char* at = format; *at != '\0'; ++at) {
+    if (*at != '%') {
+      const char one[2] = {*at, '\0'};
+      put(one);
+      continue;
+    }
+    switch (*++at) {
+      case 'd':
+      case 'i':
+        put(signedText(number, va_arg(args, int)));
+        break;
+      case 'u':
+        put(decimalText(number, va_arg(args, unsigned)));
+        break;
+      case 'x':
+        put(hexText(number, va_arg(args, unsigned), 1) + 2);
+        break;
+      case 's':
+        put(va_arg(args, const char*));
+        break;
+      case '%':
+        put("%");
+        break;
+      default:
+        put("<?>");
+        if (*at == '\0') --at;
+        break;
+    }
+  }
+  message[length] = '\0';
+}
+
+}  // namespace
+
+SelftestBitmap selftestBitmap(uint32_t* pixels, uint32_t width, uint32_t height, uint32_t strideWords) {
+  SelftestBitmap bitmap;
+  memset(&bitmap, 0, sizeof bitmap);
+  bitmap.info.width = width;
+  bitmap.info.height = height;
+  bitmap.info.stride = strideWords * 4u;
+  bitmap.info.format = ANDROID_BITMAP_FORMAT_RGBA_8888;
+  bitmap.pixels = pixels;
+  return bitmap;
+}
+
+void runEntryPoint(SelftestBitmap* bitmap) {
+  int receiver = 0;  // the KestruneActivity; never looked at
+  KESTRUNE_EFFECT_NATIVE(environment(), reinterpret_cast<jobject>(&receiver),
+                         reinterpret_cast<jobject>(bitmap));
+}
+
+size_t takeLoggedLines(LoggedLine* last) {
+  const size_t count = loggedCount;
+  if (last != nullptr) *last = lastLine;
+  loggedCount = 0;
+  memset(&lastLine, 0, sizeof lastLine);
+  return count;
+}
+
+extern "C" int AndroidBitmap_getInfo(JNIEnv* env, jobject jbitmap, AndroidBitmapInfo* info) {
+  SelftestBitmap* bitmap = bitmapOf(env, jbitmap, kCallGetInfo);
+  if (bitmap->getInfoStatus >= 0) *info = bitmap->info;
+  return bitmap->getInfoStatus;
+}
+
+extern "C" int AndroidBitmap_lockPixels(JNIEnv* env, jobject jbitmap, void** addrPtr) {
+  SelftestBitmap* bitmap = bitmapOf(env, jbitmap, kCallLockPixels);
+  if (bitmap->lockStatus >= 0) {
+    *addrPtr = bitmap->pixels;
+    ++bitmap->lockDepth;
+  }
+  return bitmap->lockStatus;
+}
+
+extern "C" int AndroidBitmap_unlockPixels(JNIEnv* env, jobject jbitmap) {
+  SelftestBitmap* bitmap = bitmapOf(env, jbitmap, kCallUnlockPixels);
+  if (bitmap->lockDepth > 0) --bitmap->lockDepth;
+  return bitmap->unlockStatus;
+}
+
+extern "C" int __android_log_print(int prio, const char* tag, const char* fmt, ...) {
+  ++loggedCount;
+  lastLine.priority = prio;
+  copyText(lastLine.tag, sizeof lastLine.tag, tag != nullptr ? tag : "");
+  va_list args;
+  va_start(args, fmt);
+  formatMessage(lastLine.message, sizeof lastLine.message, fmt, args);
+  va_end(args);
+  return static_cast<int>(textLength(lastLine.message));
+}

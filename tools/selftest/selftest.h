@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: Apache-2.0
+// The self-test's parts: the exactness checks (checks.cpp), the per-core
+// timings (bench.cpp) and what they share.
+#ifndef KESTRUNE_SELFTEST_SELFTEST_H
+#define KESTRUNE_SELFTEST_SELFTEST_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "kernels.h"
+
+struct CheckTally {
+  uint32_t passed;
+  uint32_t failed;
+};
+
+// Every runnable kernel and the entry point on all 2^24 colours; every
+// kernel on every length 0..70 at every offset with guard words around;
+// the entry point through its failure paths. One line per check.
+void runChecks(const SelftestKernel* kernels, size_t count, CheckTally* tally);
+
+// Each runnable kernel, the in-place memory bound and the entry point,
+// timed in place at 256^2, 1024^2 and 4096^2 pixels, pinned to each CPU of
+// the process's affinity in turn. Returns false when no CPU could be
+// pinned.
+bool runBench(const SelftestKernel* kernels, size_t count);
+
+// The core's identification register on ARM (MIDR, from the kernel's
+// sysfs), 0 when unreadable; and a name for it, or nullptr.
+unsigned long cpuIdentification(uint32_t cpu);
+const char* cpuIdentificationName(unsigned long midr);
+
+// The number at the start of a sysfs file (decimal, or hexadecimal after
+// 0x); false when it cannot be read.
+bool readSysfsNumber(const char* path, unsigned long* value);
+// "/sys/devices/system/cpu/cpuN/" + tail into path.
+void cpuSysfsPath(char* path, size_t size, uint32_t cpu, const char* tail);
+
+#endif

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: Apache-2.0
+// The self-test's whole system layer: no C library, only the few system
+// calls below (start.cpp holds the per-architecture start code and the
+// call stub) and the helpers that compiled code may call (runtime.cpp).
+#ifndef KESTRUNE_SELFTEST_SYSTEM_H
+#define KESTRUNE_SELFTEST_SYSTEM_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+// The raw system call: a negative result in -4095..-1 is -errno.
+extern "C" long selftestSyscall(long number, long a0, long a1, long a2, long a3, long a4, long a5);
+
+// argc and argv as the kernel left them; the auxiliary vector is kept for
+// getauxval.
+int selftestMain(int argc, char** argv);
+
+long sysWrite(int fd, const void* data, size_t size);
+[[noreturn]] void sysExit(int status);
+// CLOCK_MONOTONIC in nanoseconds, as a double: no 64-bit integer
+// arithmetic, which 32-bit targets would need helper routines for.
+double monotonicNanoseconds();
+// The CPU mask as bytes (bit n of byte n / 8 is CPU n; every Android ABI is
+// little-endian, so the kernel's long words read that way). 0 or -errno.
+const size_t kCpuMaskBytes = 128;  // 1024 CPUs
+long getCpuAffinity(uint8_t mask[kCpuMaskBytes]);
+long setCpuAffinity(const uint8_t mask[kCpuMaskBytes]);
+// Reads at most size - 1 bytes of a file and ends them with a NUL; the
+// count read, or -errno.
+long readSmallFile(const char* path, char* text, size_t size);
+// Anonymous read-write memory, or nullptr.
+void* mapMemory(size_t bytes);
+void unmapMemory(void* address, size_t bytes);
+
+extern "C" unsigned long getauxval(unsigned long type);
+void setAuxiliaryVector(const unsigned long* auxv);
+
+extern "C" void* memcpy(void* to, const void* from, size_t size);
+extern "C" void* memset(void* to, int value, size_t size);
+extern "C" int memcmp(const void* a, const void* b, size_t size);
+
+#endif
