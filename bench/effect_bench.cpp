@@ -49,14 +49,13 @@ void runInPlace(benchmark::State& state, Pass pass) {
   setPixelCounter(state, pixels.size());
 }
 
-void rowBench(benchmark::State& state, RowKernel kernel) {
-  if (!kernel.runnable) {
+void rowBench(benchmark::State& state, void (*row)(uint32_t*, size_t), bool runnable) {
+  if (!runnable) {
     state.SkipWithError("not supported on this CPU");
     return;
   }
-  runInPlace(state, [kernel](uint32_t* pixels, uint32_t side) {
-    kernel.row(pixels, static_cast<size_t>(side) * side);
-  });
+  runInPlace(state,
+             [row](uint32_t* pixels, uint32_t side) { row(pixels, static_cast<size_t>(side) * side); });
 }
 
 // effectPixel called once per pixel from here: it lives in another
@@ -67,9 +66,7 @@ void effectPixelCalls(uint32_t* pixels, size_t count) {
 
 // effectRowScalar (the kernel "Scalar") is the same loop where the compiler
 // sees effectPixel and may vectorise it (GCC does, with SSE2 doubles).
-void BM_ScalarCalls(benchmark::State& state) {
-  rowBench(state, RowKernel{"ScalarCalls", effectPixelCalls, true});
-}
+void BM_ScalarCalls(benchmark::State& state) { rowBench(state, effectPixelCalls, true); }
 
 void BM_EffectPixels(benchmark::State& state) {
   runInPlace(state, [](uint32_t* pixels, uint32_t side) { effectPixels(pixels, side, side); });
@@ -150,10 +147,10 @@ void withSizes(benchmark::internal::Benchmark* benchmark) { benchmark->Arg(256)-
 void registerBenchmarks() {
   withSizes(benchmark::RegisterBenchmark("BM_InPlaceBound", BM_InPlaceBound));
   withSizes(benchmark::RegisterBenchmark("BM_ScalarCalls", BM_ScalarCalls));
-  const std::vector<RowKernel> kernels = rowKernels(cpuFeatures());
+  const std::vector<RowKernel> kernels = rowKernels(kernelCpuFeatures());
   for (auto kernel = kernels.rbegin(); kernel != kernels.rend(); ++kernel) {
     const std::string name = std::string("BM_") + kernel->name;
-    withSizes(benchmark::RegisterBenchmark(name.c_str(), rowBench, *kernel));
+    withSizes(benchmark::RegisterBenchmark(name.c_str(), rowBench, kernel->row, kernel->runnable));
   }
   withSizes(benchmark::RegisterBenchmark("BM_EffectPixels", BM_EffectPixels));
   withSizes(benchmark::RegisterBenchmark("BM_LibyuvARGBGray", BM_LibyuvARGBGray));

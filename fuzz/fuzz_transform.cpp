@@ -78,7 +78,7 @@ FUZZ_UNTRACED void expectTransformed(const uint32_t* pixels, size_t count, const
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The region adds a page of its own: room for the gap after the raster.
   reserveGuardedRegion(&region, kMaxWords * 4);
-  for (const RowKernel& kernel : rowKernels(cpuFeatures())) {
+  for (const RowKernel& kernel : rowKernels(kernelCpuFeatures())) {
     if (kernel.runnable) {
       availableKernels.push_back(kernel);
     } else {

@@ -24,7 +24,7 @@ static void runEffectKernel(EffectKernel kernel, uint32_t* pixels, size_t count)
 void effectPixels(uint32_t* pixels, uint32_t width, uint32_t height, size_t strideWords) {
   // The choice is made afresh on every call, so the library keeps no
   // dispatch state.
-  const EffectKernel kernel = effectKernelFor(cpuFeatures());
+  const EffectKernel kernel = effectKernelFor(kernelCpuFeatures());
   if (strideWords == width || height == 1) {
     // The rows join into one run; size_t keeps width * height from
     // wrapping on 64-bit hosts.

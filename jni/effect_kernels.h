@@ -6,7 +6,7 @@
 // kernels.
 //
 // Each entry is X(Name, rowFunction, check): check is an expression over
-// `cpu`, one CpuFeatures value read once per call (each x86 cpuid may trap
+// `cpu`, one KernelCpuFeatures value read once per call (each x86 cpuid may trap
 // to a hypervisor). The choice is the first entry whose check holds. Each
 // architecture has a sub-list of its own; the portable rows end every list.
 #ifndef KESTRUNE_EFFECT_KERNELS_H
@@ -18,8 +18,8 @@
 
 #include "cpu_x86.h"
 
-typedef CpuX86Features CpuFeatures;
-static inline CpuFeatures cpuFeatures() { return cpuX86Features(); }
+typedef CpuX86Features KernelCpuFeatures;
+static inline KernelCpuFeatures kernelCpuFeatures() { return cpuX86Features(); }
 
 #define KESTRUNE_ARCH_KERNELS(X)                     \
   X(Avx512Vnni, effectRowAvx512Vnni, cpu.avx512vnni) \
@@ -32,8 +32,8 @@ static inline CpuFeatures cpuFeatures() { return cpuX86Features(); }
 
 #include "cpu_arm.h"
 
-typedef CpuArmFeatures CpuFeatures;
-static inline CpuFeatures cpuFeatures() { return cpuArmFeatures(); }
+typedef CpuArmFeatures KernelCpuFeatures;
+static inline KernelCpuFeatures kernelCpuFeatures() { return cpuArmFeatures(); }
 
 #define KESTRUNE_ARCH_KERNELS(X)               \
   X(NeonDot, effectRowNeonDot, cpu.dotProduct) \
@@ -42,8 +42,8 @@ static inline CpuFeatures cpuFeatures() { return cpuArmFeatures(); }
 #else
 
 // The compiler's target macros decide; nothing is asked at run time.
-struct CpuFeatures {};
-static inline CpuFeatures cpuFeatures() { return CpuFeatures(); }
+struct KernelCpuFeatures {};
+static inline KernelCpuFeatures kernelCpuFeatures() { return KernelCpuFeatures(); }
 
 #if defined(__ARM_NEON)
 #define KESTRUNE_ARCH_KERNELS(X) X(Neon, effectRowNeon, true)
@@ -79,7 +79,7 @@ enum EffectKernel {
 };
 
 // The first kernel in the list that a CPU with these features runs.
-static inline EffectKernel effectKernelFor(const CpuFeatures& cpu) {
+static inline EffectKernel effectKernelFor(const KernelCpuFeatures& cpu) {
   (void)cpu;  // unread where no check asks the CPU
 #define KESTRUNE_KERNEL_IF_RUNNABLE(name, row, check) \
   if (check) return kKernel##name;

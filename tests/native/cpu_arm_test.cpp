@@ -107,7 +107,7 @@ TEST(CpuArmLive, DotProductsAsReportedAreTheOnesThatRun) {
   const bool runs = udotRuns();
   const CpuArmFeatures f = cpuArmFeatures();
   EXPECT_EQ(f.dotProduct, runs);
-  const char* kernel = rowKernelName(effectKernelFor(cpuFeatures()));
+  const char* kernel = rowKernelName(effectKernelFor(kernelCpuFeatures()));
   EXPECT_STREQ(kernel, runs ? "NeonDot" : "Neon");
   printf("this CPU: AT_HWCAP 0x%lx, udot runs %d: effectPixels runs %s\n", getauxval(kAuxvHardwareCaps), runs,
          kernel);

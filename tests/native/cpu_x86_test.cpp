@@ -151,7 +151,7 @@ TEST(CpuX86Live, AgreesWithTheCompilerRuntime) {
   EXPECT_EQ(f.avx2, avx2);
   EXPECT_EQ(f.avx512bw, avx512bw);
   EXPECT_EQ(f.avx512vnni, avx512vnni);
-  const char* kernel = rowKernelName(effectKernelFor(cpuFeatures()));
+  const char* kernel = rowKernelName(effectKernelFor(kernelCpuFeatures()));
   EXPECT_STREQ(kernel, rowKernelName(effectKernelFor(runtime)));
   printf("this CPU: sse2 %d ssse3 %d avx2 %d avx512bw %d avx512vnni %d: effectPixels runs %s\n", sse2, ssse3,
          avx2, avx512bw, avx512vnni, kernel);

@@ -22,7 +22,7 @@ namespace {
 
 // The features are read once for the whole run.
 const std::vector<RowKernel>& kernelsOfThisBuild() {
-  static const std::vector<RowKernel> kernels = rowKernels(cpuFeatures());
+  static const std::vector<RowKernel> kernels = rowKernels(kernelCpuFeatures());
   return kernels;
 }
 
@@ -33,7 +33,7 @@ void dispatchedRow(uint32_t* pixels, size_t count) {
 // Every kernel, and effectPixels with its own choice of kernel.
 std::vector<RowKernel> kernelsUnderTest() {
   std::vector<RowKernel> kernels = kernelsOfThisBuild();
-  kernels.push_back(RowKernel{"Dispatched", dispatchedRow, true, effectKernelFor(cpuFeatures())});
+  kernels.push_back(RowKernel{"Dispatched", dispatchedRow, true, effectKernelFor(kernelCpuFeatures())});
   return kernels;
 }
 
@@ -47,7 +47,7 @@ class KernelReport : public ::testing::Environment {
       (kernel.runnable ? ran : skipped) += std::string(" ") + kernel.name;
     }
     printf("kernels run on this CPU:%s; skipped:%s; effectPixels runs %s\n", ran.c_str(),
-           skipped.empty() ? " none" : skipped.c_str(), rowKernelName(effectKernelFor(cpuFeatures())));
+           skipped.empty() ? " none" : skipped.c_str(), rowKernelName(effectKernelFor(kernelCpuFeatures())));
   }
 };
 
@@ -187,7 +187,7 @@ TEST(EffectKernelChoice, BuildsWithoutRunTimeChecksTakeTheirOneKernel) {
 #else
   const char* expected = "Scalar";
 #endif
-  EXPECT_STREQ(rowKernelName(effectKernelFor(cpuFeatures())), expected);
+  EXPECT_STREQ(rowKernelName(effectKernelFor(kernelCpuFeatures())), expected);
 }
 #endif
 

@@ -25,7 +25,7 @@ inline void PrintTo(const RowKernel& kernel, std::ostream* out) { *out << kernel
 
 // Every kernel of this build in the list's order, with its check applied
 // to `cpu`.
-inline std::vector<RowKernel> rowKernels(const CpuFeatures& cpu) {
+inline std::vector<RowKernel> rowKernels(const KernelCpuFeatures& cpu) {
   (void)cpu;  // unread where no check asks the CPU
   return {
 #define KESTRUNE_ROW_KERNEL(name, row, check) RowKernel{#name, row, (check), kKernel##name},
@@ -36,7 +36,7 @@ inline std::vector<RowKernel> rowKernels(const CpuFeatures& cpu) {
 
 // The name of a kernel of this build.
 inline const char* rowKernelName(EffectKernel kernel) {
-  for (const RowKernel& entry : rowKernels(CpuFeatures())) {
+  for (const RowKernel& entry : rowKernels(KernelCpuFeatures())) {
     if (entry.kernel == kernel) return entry.name;
   }
   return "?";
