@@ -6,9 +6,10 @@
 // kernels.
 //
 // Each entry is X(Name, rowFunction, check): check is an expression over
-// `cpu`, one KernelCpuFeatures value read once per call (each x86 cpuid may trap
-// to a hypervisor). The choice is the first entry whose check holds. Each
-// architecture has a sub-list of its own; the portable rows end every list.
+// `cpu`, one KernelCpuFeatures value read once per call (each x86 cpuid
+// may trap to a hypervisor). The choice is the first entry whose check
+// holds. Each architecture has a sub-list of its own; the portable rows end
+// every list.
 #ifndef KESTRUNE_EFFECT_KERNELS_H
 #define KESTRUNE_EFFECT_KERNELS_H
 
