@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-// ns per pixel of every kernel, the dispatched effectPixels, the in-place
-// bound (read and write every word once) and two library pipelines that
-// produce a gray image, at 256x256, 1024x1024 and 4096x4096.
+// ns per pixel of every kernel of the kernel list, the dispatched
+// effectPixels, the in-place bound (read and write every word once) and two
+// library pipelines that produce a gray image, at 256x256, 1024x1024 and
+// 4096x4096.
 #include <benchmark/benchmark.h>
 #include <libyuv/planar_functions.h>
 #include <stdint.h>
@@ -13,11 +14,12 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <random>
+#include <string>
 #include <vector>
 
-#include "cpu_x86.h"
 #include "effect.h"
-#include "effect_row.h"
+#include "effect_kernels.h"
+#include "row_kernels.h"
 
 namespace {
 
@@ -62,18 +64,9 @@ void effectPixelCalls(uint32_t* pixels, size_t count) {
   for (size_t i = 0; i < count; ++i) pixels[i] = effectPixel(pixels[i]);
 }
 
-// effectRowScalar is the same loop where the compiler sees effectPixel and
-// may vectorise it (GCC does, with SSE2 doubles).
-void BM_Scalar(benchmark::State& state) { rowBench(state, effectRowScalar, true); }
+// effectRowScalar (the kernel "Scalar") is the same loop where the compiler
+// sees effectPixel and may vectorise it (GCC does, with SSE2 doubles).
 void BM_ScalarCalls(benchmark::State& state) { rowBench(state, effectPixelCalls, true); }
-void BM_Integer(benchmark::State& state) { rowBench(state, effectRowInteger, true); }
-#if defined(__x86_64__) || defined(__i386__)
-void BM_Sse2(benchmark::State& state) { rowBench(state, effectRowSse2, cpuHasSse2()); }
-void BM_Ssse3(benchmark::State& state) { rowBench(state, effectRowSsse3, cpuHasSsse3()); }
-void BM_Avx2(benchmark::State& state) { rowBench(state, effectRowAvx2, cpuHasAvx2()); }
-void BM_Avx512(benchmark::State& state) { rowBench(state, effectRowAvx512, cpuHasAvx512Bw()); }
-void BM_Avx512Vnni(benchmark::State& state) { rowBench(state, effectRowAvx512Vnni, cpuHasAvx512Vnni()); }
-#endif
 
 void BM_EffectPixels(benchmark::State& state) {
   runInPlace(state, [](uint32_t* pixels, uint32_t side) { effectPixels(pixels, side, side); });
@@ -109,9 +102,10 @@ __attribute__((noinline, target("avx512f"))) void invertInPlaceAvx512(uint32_t* 
 void BM_InPlaceBound(benchmark::State& state) {
   void (*pass)(uint32_t*, size_t) = invertInPlace;
 #if defined(__x86_64__) || defined(__i386__)
-  if (cpuHasAvx512Bw()) {
+  const CpuX86Features cpu = cpuX86Features();
+  if (cpu.avx512bw) {
     pass = invertInPlaceAvx512;
-  } else if (cpuHasAvx2()) {
+  } else if (cpu.avx2) {
     pass = invertInPlaceAvx2;
   }
 #endif
@@ -145,23 +139,31 @@ void BM_OpenCvGrayNotBgra(benchmark::State& state) {
   setPixelCounter(state, pixels.size());
 }
 
-#define KESTRUNE_SIZES ->Arg(256)->Arg(1024)->Arg(4096)
+void withSizes(benchmark::internal::Benchmark* benchmark) { benchmark->Arg(256)->Arg(1024)->Arg(4096); }
 
-BENCHMARK(BM_InPlaceBound) KESTRUNE_SIZES;
-BENCHMARK(BM_ScalarCalls) KESTRUNE_SIZES;
-BENCHMARK(BM_Scalar) KESTRUNE_SIZES;
-BENCHMARK(BM_Integer) KESTRUNE_SIZES;
-#if defined(__x86_64__) || defined(__i386__)
-BENCHMARK(BM_Sse2) KESTRUNE_SIZES;
-BENCHMARK(BM_Ssse3) KESTRUNE_SIZES;
-BENCHMARK(BM_Avx2) KESTRUNE_SIZES;
-BENCHMARK(BM_Avx512) KESTRUNE_SIZES;
-BENCHMARK(BM_Avx512Vnni) KESTRUNE_SIZES;
-#endif
-BENCHMARK(BM_EffectPixels) KESTRUNE_SIZES;
-BENCHMARK(BM_LibyuvARGBGray) KESTRUNE_SIZES;
-BENCHMARK(BM_OpenCvGrayNotBgra) KESTRUNE_SIZES;
+// In the order of the README's table: the bound, the kernels from the
+// narrowest (the list's last) to the widest, the dispatched call, the
+// other libraries.
+void registerBenchmarks() {
+  withSizes(benchmark::RegisterBenchmark("BM_InPlaceBound", BM_InPlaceBound));
+  withSizes(benchmark::RegisterBenchmark("BM_ScalarCalls", BM_ScalarCalls));
+  const std::vector<RowKernel> kernels = rowKernels(kernelCpuFeatures());
+  for (auto kernel = kernels.rbegin(); kernel != kernels.rend(); ++kernel) {
+    const std::string name = std::string("BM_") + kernel->name;
+    withSizes(benchmark::RegisterBenchmark(name.c_str(), rowBench, kernel->row, kernel->runnable));
+  }
+  withSizes(benchmark::RegisterBenchmark("BM_EffectPixels", BM_EffectPixels));
+  withSizes(benchmark::RegisterBenchmark("BM_LibyuvARGBGray", BM_LibyuvARGBGray));
+  withSizes(benchmark::RegisterBenchmark("BM_OpenCvGrayNotBgra", BM_OpenCvGrayNotBgra));
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  registerBenchmarks();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

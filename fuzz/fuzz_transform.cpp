@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "effect.h"
-#include "effect_row.h"
+#include "effect_kernels.h"
 #include "fuzz_input.h"
 #include "guarded_memory.h"
 #include "row_kernels.h"
@@ -44,8 +44,9 @@ FUZZ_UNTRACED size_t readWordLimit(FuzzInput* in) {
 
 const uint32_t kCanary = 0xC3A55A3Cu;
 
-// Filled once: the feature checks ask the CPU each time.
-std::vector<const RowKernel*> availableKernels;
+// Filled once, from one read of the CPU's features: every kernel of the
+// list that this CPU runs.
+std::vector<RowKernel> availableKernels;
 
 GuardedRegion region;
 std::vector<uint32_t> original(kMaxWords);
@@ -77,9 +78,9 @@ FUZZ_UNTRACED void expectTransformed(const uint32_t* pixels, size_t count, const
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The region adds a page of its own: room for the gap after the raster.
   reserveGuardedRegion(&region, kMaxWords * 4);
-  for (const RowKernel& kernel : kRowKernels) {
-    if (kernel.runnable()) {
-      availableKernels.push_back(&kernel);
+  for (const RowKernel& kernel : rowKernels(kernelCpuFeatures())) {
+    if (kernel.runnable) {
+      availableKernels.push_back(kernel);
     } else {
       fprintf(stderr, "%s: not supported by this CPU, skipped\n", kernel.name);
     }
@@ -129,8 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
 
   runPass("effectPixels", nullptr);
-  for (const RowKernel* kernel : availableKernels) {
-    runPass(kernel->name, kernel);
+  for (const RowKernel& kernel : availableKernels) {
+    runPass(kernel.name, &kernel);
   }
   return 0;
 }

@@ -47,13 +47,8 @@ void KESTRUNE_EFFECT_NATIVE(JNIEnv* env, jobject thiz, jobject bitmap) {
     return;
   }
 
-  uint32_t* pixels = static_cast<uint32_t*>(pixs);
-  if (info.stride == row_bytes) {
-    effectPixels(pixels, info.width, info.height);
-  } else {
-    // Padded rows: convert each row where it lies and leave the padding.
-    effectPixelsStrided(pixels, info.width, info.height, info.stride / 4u);
-  }
+  // Padded rows are converted where they lie; the padding is left alone.
+  effectPixels(static_cast<uint32_t*>(pixs), info.width, info.height, info.stride / 4u);
 
   AndroidBitmap_unlockPixels(env, bitmap);
 }

@@ -1,29 +1,47 @@
 // SPDX-License-Identifier: Apache-2.0
 // Stateless AArch64 feature check: each call reads the process's auxiliary
 // vector again, so the library keeps no cached flags and runs nothing at
-// load. The library builds without the C library's headers (-nostdlibinc
-// on Android), so the one function and the two constants it needs are
-// declared here; every arm64 libc has getauxval (bionic since API 18,
-// below the first 64-bit level).
+// load. What the hardware-capability word means is decided by one pure
+// function, cpuArmDecode, which the tests feed with the words of known
+// cores (on every build: it is plain arithmetic).
+//
+// The library builds without the C library's headers (-nostdlibinc on
+// Android), so the one function and the constants it needs are declared
+// here; every arm64 libc has getauxval (bionic since API 18, below the
+// first 64-bit level).
 #ifndef KESTRUNE_CPU_ARM_H
 #define KESTRUNE_CPU_ARM_H
+
+#include <stdint.h>
+
+// Bits of Linux's AArch64 AT_HWCAP word.
+static const uint64_t kHardwareCapDotProduct = uint64_t{1} << 20;  // HWCAP_ASIMDDP
+
+// The kernel families a core runs beyond plain NEON.
+struct CpuArmFeatures {
+  bool dotProduct;  // ARMv8.2 dot products (udot): Cortex-A55, A75, A76 and later
+};
+
+static inline CpuArmFeatures cpuArmDecode(uint64_t hardwareCaps) {
+  CpuArmFeatures features;
+  features.dotProduct = (hardwareCaps & kHardwareCapDotProduct) != 0;
+  return features;
+}
 
 #if defined(__aarch64__)
 
 extern "C" unsigned long getauxval(unsigned long type);
 
-static const unsigned long kAuxvHardwareCaps = 16;              // AT_HWCAP
-static const unsigned long kHardwareCapDotProduct = 1ul << 20;  // HWCAP_ASIMDDP
+static const unsigned long kAuxvHardwareCaps = 16;  // AT_HWCAP
 
-// ARMv8.2 dot products (udot): Cortex-A55, A75, A76 and later.
-static inline bool cpuArmHasDotProduct() {
-  return (getauxval(kAuxvHardwareCaps) & kHardwareCapDotProduct) != 0;
-}
+// This core's features, from one read of the auxiliary vector.
+static inline CpuArmFeatures cpuArmFeatures() { return cpuArmDecode(getauxval(kAuxvHardwareCaps)); }
 
-// Code for such cores, on a function instead of a whole file, so that the
-// build descriptions need no per-file flags. No spelling suits both
-// compilers: clang 14 ignores "arch=armv8.2-a+dotprod" and GCC 12 rejects
-// "dotprod" (its "+dotprod" leaves the assembler without the instruction).
+// Code for cores with dot products, on a function instead of a whole file,
+// so that the build descriptions need no per-file flags. No spelling suits
+// both compilers: clang 14 ignores "arch=armv8.2-a+dotprod" and GCC 12
+// rejects "dotprod" (its "+dotprod" leaves the assembler without the
+// instruction).
 #if defined(__clang__)
 #define KESTRUNE_TARGET_DOTPROD __attribute__((target("dotprod")))
 #else

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// Stateless x86 feature checks: each call asks the CPU (cpuid) and the OS
+// Stateless x86 feature check: each call asks the CPU (cpuid) and the OS
 // (xgetbv) again, so the library keeps no cached flags and runs nothing at
 // load. What the registers mean is decided by one pure function,
 // cpuX86Decode, which the tests feed with the registers of known CPUs.
@@ -11,6 +11,7 @@
 #include <cpuid.h>
 #include <stdint.h>
 
+static const uint32_t kCpuid1EdxSse2 = 1u << 26;
 static const uint32_t kCpuid1Ssse3 = 1u << 9;
 static const uint32_t kCpuid1Osxsave = 1u << 27;
 static const uint32_t kCpuid1Avx = 1u << 28;
@@ -21,26 +22,29 @@ static const uint32_t kCpuid7Avx512F = 1u << 16;
 static const uint32_t kCpuid7Avx512Bw = 1u << 30;
 static const uint32_t kCpuid7EcxAvx512Vnni = 1u << 11;
 static const uint64_t kStateSseAvx = 0x6;   // XMM and YMM upper halves
-static const uint64_t kStateAvx512 = 0xE6;  // plus opmask and all ZMM state
+static const uint64_t kStateAvx512 = 0xE6;  // plus opmask, ZMM_Hi256 and Hi16_ZMM
 
-// The kernel families a CPU and its OS run, beyond SSE2.
+// The kernel families a CPU and its OS run.
 struct CpuX86Features {
+  bool sse2;
   bool ssse3;
   bool avx2;
   bool avx512bw;    // AVX-512 F and BW
   bool avx512vnni;  // AVX-512 F, BW and VNNI
 };
 
-// Decodes leaf 1 ECX, XCR0 and leaf 7 (subleaf 0) EBX and ECX. XCR0 counts
-// only when leaf 1 reports OSXSAVE (without it xgetbv faults) and AVX. The
-// AVX-512 families also need AVX2: code compiled for AVX-512 may use it.
-static inline CpuX86Features cpuX86Decode(uint32_t leaf1Ecx, uint64_t xcr0, uint32_t leaf7Ebx,
-                                          uint32_t leaf7Ecx) {
+// Decodes leaf 1 ECX and EDX, XCR0 and leaf 7 (subleaf 0) EBX and ECX.
+// XCR0 counts only when leaf 1 reports OSXSAVE (without it xgetbv faults)
+// and AVX. The AVX-512 families also need AVX2: code compiled for AVX-512
+// may use it. They need no VL: the kernels use the 512-bit forms only.
+static inline CpuX86Features cpuX86Decode(uint32_t leaf1Ecx, uint32_t leaf1Edx, uint64_t xcr0,
+                                          uint32_t leaf7Ebx, uint32_t leaf7Ecx) {
   const bool avxState = (leaf1Ecx & kCpuid1OsAvx) == kCpuid1OsAvx && (xcr0 & kStateSseAvx) == kStateSseAvx;
   const bool zmmState = avxState && (xcr0 & kStateAvx512) == kStateAvx512;
   const uint32_t avx512 = kCpuid7Avx512F | kCpuid7Avx512Bw;
 
   CpuX86Features features;
+  features.sse2 = (leaf1Edx & kCpuid1EdxSse2) != 0;
   features.ssse3 = (leaf1Ecx & kCpuid1Ssse3) != 0;
   features.avx2 = avxState && (leaf7Ebx & kCpuid7Avx2) != 0;
   features.avx512bw = features.avx2 && zmmState && (leaf7Ebx & avx512) == avx512;
@@ -48,16 +52,21 @@ static inline CpuX86Features cpuX86Decode(uint32_t leaf1Ecx, uint64_t xcr0, uint
   return features;
 }
 
-static inline uint32_t cpuLeaf1Ecx() {
+struct CpuLeaf1 {
+  uint32_t ecx;
+  uint32_t edx;
+};
+
+static inline CpuLeaf1 cpuLeaf1() {
   unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
 #if defined(__x86_64__)
   // Every x86-64 CPU has leaf 1; asking for the highest leaf first would
   // cost one more cpuid, and each may trap to a hypervisor.
   __cpuid(1, eax, ebx, ecx, edx);
 #else
-  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return 0;
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return CpuLeaf1{0, 0};
 #endif
-  return ecx;
+  return CpuLeaf1{ecx, edx};
 }
 
 // Leaf 7 exists on every CPU that reports AVX: AVX implies XSAVE, whose
@@ -84,41 +93,12 @@ static inline uint64_t cpuSavedState() {
 // and leaf 7 only once the OS saves the AVX state: every family that
 // leaf 7 reports needs it, and each cpuid may trap to a hypervisor.
 static inline CpuX86Features cpuX86Features() {
-  const uint32_t leaf1Ecx = cpuLeaf1Ecx();
-  const uint64_t xcr0 = (leaf1Ecx & kCpuid1OsAvx) == kCpuid1OsAvx ? cpuSavedState() : 0;
+  const CpuLeaf1 leaf1 = cpuLeaf1();
+  const uint64_t xcr0 = (leaf1.ecx & kCpuid1OsAvx) == kCpuid1OsAvx ? cpuSavedState() : 0;
   CpuLeaf7 leaf7 = {0, 0};
   if ((xcr0 & kStateSseAvx) == kStateSseAvx) leaf7 = cpuLeaf7();
-  return cpuX86Decode(leaf1Ecx, xcr0, leaf7.ebx, leaf7.ecx);
+  return cpuX86Decode(leaf1.ecx, leaf1.edx, xcr0, leaf7.ebx, leaf7.ecx);
 }
-
-static inline bool cpuHasSse2() {
-#if defined(__SSE2__)
-  return true;
-#else
-  unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
-  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
-  return (edx & (1u << 26)) != 0;
-#endif
-}
-
-static inline bool cpuHasSsse3() { return cpuX86Features().ssse3; }
-static inline bool cpuHasAvx2() { return cpuX86Features().avx2; }
-static inline bool cpuHasAvx512Bw() { return cpuX86Features().avx512bw; }
-static inline bool cpuHasAvx512Vnni() { return cpuX86Features().avx512vnni; }
-
-// The widest x86 kernel family of a feature set.
-enum CpuX86Level { kCpuX86Baseline, kCpuX86Ssse3, kCpuX86Avx2, kCpuX86Avx512Bw, kCpuX86Avx512Vnni };
-
-static inline CpuX86Level cpuX86LevelOf(CpuX86Features features) {
-  if (features.avx512vnni) return kCpuX86Avx512Vnni;
-  if (features.avx512bw) return kCpuX86Avx512Bw;
-  if (features.avx2) return kCpuX86Avx2;
-  if (features.ssse3) return kCpuX86Ssse3;
-  return kCpuX86Baseline;
-}
-
-// The dispatcher's question, asked of the CPU once per call.
-static inline CpuX86Level cpuX86Level() { return cpuX86LevelOf(cpuX86Features()); }
 
 #endif
 #endif

@@ -1,25 +1,26 @@
 // SPDX-License-Identifier: Apache-2.0
 // Negative-gray transform: every pixel word becomes an opaque gray whose
-// level is 255 minus the pixel's weighted luma.
-//
-// A pixel word is a native 32-bit word; its fields are taken by bit
-// position: bits 24-31 alpha (ignored), 16-23 r, 8-15 g, 0-7 b.
+// level is 255 minus the pixel's weighted luma (effect_pixel.h says how a
+// word's fields are read). The interface the entry point uses: the
+// reference pixel and the plane function.
 #ifndef KESTRUNE_EFFECT_H
 #define KESTRUNE_EFFECT_H
 
 #include <stddef.h>
 #include <stdint.h>
 
-// The negative gray of one pixel word: the level in all three colour
-// fields, alpha 255.
-uint32_t effectPixel(uint32_t color);
+#include "effect_pixel.h"
 
-// Rewrites width x height pixel words in place, rows exactly width words
-// apart. Words beyond the first width x height are never touched.
-void effectPixels(uint32_t* pixels, uint32_t width, uint32_t height);
+// Rewrites width x height pixel words in place, rows strideWords apart
+// (strideWords >= width): only the first width words of each row are
+// touched. One kernel, the widest this CPU runs, converts the whole image;
+// packed rows (strideWords == width) and single rows go to it as one run.
+void effectPixels(uint32_t* pixels, uint32_t width, uint32_t height, size_t strideWords);
 
-// As effectPixels, for rows strideWords apart (strideWords >= width): only
-// the first width words of each row are touched.
-void effectPixelsStrided(uint32_t* pixels, uint32_t width, uint32_t height, size_t strideWords);
+// The same for rows exactly width words apart. Words beyond the first
+// width x height are never touched.
+inline void effectPixels(uint32_t* pixels, uint32_t width, uint32_t height) {
+  effectPixels(pixels, width, height, width);
+}
 
 #endif

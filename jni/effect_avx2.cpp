@@ -6,8 +6,6 @@
 
 #include <immintrin.h>
 
-#include "effect.h"
-
 // S = 2^14 H + L (effect_row.h): H from pmaddubsw on the pixel bytes, L
 // from pmaddwd; the weights are negated to produce 255 * 10^6 - S.
 __attribute__((target("avx2"))) static inline __m256i effectVectorAvx2(__m256i color) {

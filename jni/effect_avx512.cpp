@@ -9,8 +9,6 @@
 
 #include <immintrin.h>
 
-#include "effect.h"
-
 // GCC 12 warns about the undefined pass-through lanes of the unmasked forms
 // of some conversions and shifts; the zero-masked forms over all lanes are
 // the same instructions.

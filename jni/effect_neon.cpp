@@ -17,7 +17,6 @@
 #include <arm_neon.h>
 
 #include "cpu_arm.h"
-#include "effect.h"
 
 // The steps are inlined into the row functions even at -Oz (the level
 // newer ndk-builds use for Thumb code), where a call per vector would cost

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // Row kernels behind effectPixels: each rewrites `count` contiguous pixel
 // words with exactly effectPixel's result. The vector kernels process
-// whole vectors and hand the remaining tail to effectPixel.
+// whole vectors and hand the remaining tail to effectPixel. This header is
+// the layer above the reference pixel (effect_pixel.h) and below the
+// kernel list (effect_kernels.h): the kernels' shared constants and the
+// declarations of their rows.
 //
 // All of them compute the level from the exact integer
 //   S = 298912 r + 586611 g + 114478 b     (< 2^28)
@@ -15,6 +18,8 @@
 
 #include <stddef.h>
 #include <stdint.h>
+
+#include "effect_pixel.h"
 
 // Exact integer form of the transform, in millionths.
 static const int32_t kLevelBase = 255000000;  // 255 * 10^6
@@ -104,7 +109,7 @@ static_assert(digitWeight(0) == kWeightBMicro && digitWeight(8) == kWeightGMicro
                   digitWeight(16) == kWeightRMicro,
               "base-256 digits of the weights");
 
-void effectRowScalar(uint32_t* pixels, size_t count);
+// The rows, each in its own file (effectRowScalar: effect_pixel.h).
 void effectRowInteger(uint32_t* pixels, size_t count);
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -119,7 +124,7 @@ void effectRowAvx512Vnni(uint32_t* pixels, size_t count);
 void effectRowNeon(uint32_t* pixels, size_t count);
 #endif
 #if defined(__aarch64__)
-void effectRowNeonDot(uint32_t* pixels, size_t count);  // needs cpuArmHasDotProduct()
+void effectRowNeonDot(uint32_t* pixels, size_t count);  // needs CpuArmFeatures::dotProduct
 #endif
 
 #endif

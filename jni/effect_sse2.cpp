@@ -6,8 +6,6 @@
 
 #include <emmintrin.h>
 
-#include "effect.h"
-
 // S = 2^14 H + L (effect_row.h), both halves from pmaddwd; the weights are
 // negated to produce 255 * 10^6 - S.
 __attribute__((target("sse2"))) static inline __m128i effectVectorSse2(__m128i color) {

@@ -8,8 +8,6 @@
 
 #include <tmmintrin.h>
 
-#include "effect.h"
-
 // S = 2^14 H + L (effect_row.h): H from pmaddubsw on the pixel bytes, L
 // from pmaddwd; the weights are negated to produce 255 * 10^6 - S.
 __attribute__((target("ssse3"))) static inline __m128i effectVectorSsse3(__m128i color) {

@@ -1,15 +1,22 @@
 // SPDX-License-Identifier: Apache-2.0
 // The x86 feature decoding on the registers of known CPUs and of CPUs or
-// operating systems that withhold part of a feature, and the live
-// decoding against the compiler runtime's own feature query.
+// operating systems that withhold part of a feature, with the kernel each
+// is given, and the live decoding against the compiler runtime's own
+// feature query.
 #include "cpu_x86.h"
 
 #include <gtest/gtest.h>
 #include <stdint.h>
 #include <stdio.h>
 
+#include "effect_kernels.h"
+#include "row_kernels.h"
+
 namespace {
 
+// Leaf 1 EDX.
+const uint32_t kMmxSse = (1u << 23) | (1u << 25);
+const uint32_t kSse2 = 1u << 26;
 // Leaf 1 ECX.
 const uint32_t kSse3 = 1u << 0;
 const uint32_t kSsse3 = 1u << 9;
@@ -39,8 +46,11 @@ const uint32_t kAvx512Vnni = 1u << 11;
 const uint64_t kX87Sse = 0x3;
 const uint64_t kYmm = 0x4;
 const uint64_t kOpmask = 0x20;
-const uint64_t kZmm = 0x40 | 0x80;
+const uint64_t kZmmHi256 = 0x40;  // the upper halves of ZMM0-15
+const uint64_t kHi16Zmm = 0x80;   // ZMM16-31
+const uint64_t kZmm = kZmmHi256 | kHi16Zmm;
 
+const uint32_t kSse2Era = kMmxSse | kSse2;
 const uint32_t kSse42Era = kSse3 | kSsse3 | kSse41 | kSse42 | kPopcnt;
 const uint32_t kAvxEra = kSse42Era | kXsave | kOsxsave | kAvx;
 const uint32_t kFmaEra = kAvxEra | kFma;
@@ -50,56 +60,75 @@ const uint32_t kKnightsLanding7 = kHaswell7 | kAvx512F | kAvx512Pf | kAvx512Er |
 const uint64_t kYmmState = kX87Sse | kYmm;
 const uint64_t kZmmState = kYmmState | kOpmask | kZmm;
 
-const CpuX86Features kNothing = {false, false, false, false};
-const CpuX86Features kUpToSsse3 = {true, false, false, false};
-const CpuX86Features kUpToAvx2 = {true, true, false, false};
-const CpuX86Features kUpToAvx512Bw = {true, true, true, false};
-const CpuX86Features kUpToAvx512Vnni = {true, true, true, true};
+const CpuX86Features kNothing = {false, false, false, false, false};
+const CpuX86Features kUpToSse2 = {true, false, false, false, false};
+const CpuX86Features kUpToSsse3 = {true, true, false, false, false};
+const CpuX86Features kUpToAvx2 = {true, true, true, false, false};
+const CpuX86Features kUpToAvx512Bw = {true, true, true, true, false};
+const CpuX86Features kUpToAvx512Vnni = {true, true, true, true, true};
 
 struct CpuProfile {
   const char* name;
   uint32_t leaf1Ecx;
+  uint32_t leaf1Edx;
   uint64_t xcr0;
   uint32_t leaf7Ebx;
   uint32_t leaf7Ecx;
   CpuX86Features features;
-  CpuX86Level level;
+  EffectKernel kernel;  // what effectPixels runs there
 };
 
 const CpuProfile kProfiles[] = {
-    {"SSE3 only (Pentium 4)", kSse3, 0, 0, 0, kNothing, kCpuX86Baseline},
-    {"SSSE3 (Atom N270)", kSse3 | kSsse3, 0, 0, 0, kUpToSsse3, kCpuX86Ssse3},
-    {"SSE4.2 and POPCNT, no AVX", kSse42Era, 0, 0, 0, kUpToSsse3, kCpuX86Ssse3},
-    {"AVX, no AVX2 (Sandy Bridge)", kAvxEra, kYmmState, 0, 0, kUpToSsse3, kCpuX86Ssse3},
-    {"AVX and BMI1 without AVX2 (Piledriver)", kFmaEra, kYmmState, kFsgsbase | kBmi1, 0, kUpToSsse3,
-     kCpuX86Ssse3},
-    {"AVX2 (Haswell)", kFmaEra, kYmmState, kHaswell7, 0, kUpToAvx2, kCpuX86Avx2},
-    {"AVX2 with XCR0 lacking YMM", kFmaEra, kX87Sse, kHaswell7, 0, kUpToSsse3, kCpuX86Ssse3},
-    {"AVX2 with OSXSAVE clear", kFmaEra & ~kOsxsave, kYmmState, kHaswell7, 0, kUpToSsse3, kCpuX86Ssse3},
-    {"AVX2 with the AVX bit masked", kFmaEra & ~kAvx, kYmmState, kHaswell7, 0, kUpToSsse3, kCpuX86Ssse3},
-    {"AVX-512F without BW (Knights Landing)", kFmaEra, kZmmState, kKnightsLanding7, 0, kUpToAvx2,
-     kCpuX86Avx2},
-    {"AVX-512 BW, no VNNI (Skylake-X)", kFmaEra, kZmmState, kSkylakeX7, 0, kUpToAvx512Bw, kCpuX86Avx512Bw},
-    {"Skylake-X with XCR0 lacking ZMM", kFmaEra, kYmmState, kSkylakeX7, 0, kUpToAvx2, kCpuX86Avx2},
-    {"Skylake-X with XCR0 lacking the opmask", kFmaEra, kYmmState | kZmm, kSkylakeX7, 0, kUpToAvx2,
-     kCpuX86Avx2},
-    {"AVX-512 VNNI (Ice Lake)", kFmaEra, kZmmState, kSkylakeX7, kAvx512Vbmi | kAvx512Vnni, kUpToAvx512Vnni,
-     kCpuX86Avx512Vnni},
-    {"VNNI without BW", kFmaEra, kZmmState, kHaswell7 | kAvx512F, kAvx512Vnni, kUpToAvx2, kCpuX86Avx2},
-    {"AVX-512 and VNNI without AVX2", kFmaEra, kZmmState, kSkylakeX7 & ~kAvx2, kAvx512Vnni, kUpToSsse3,
-     kCpuX86Ssse3},
-    {"Ice Lake with OSXSAVE clear", kFmaEra & ~kOsxsave, kZmmState, kSkylakeX7, kAvx512Vnni, kUpToSsse3,
-     kCpuX86Ssse3},
+    {"no SSE2 (Pentium III)", 0, kMmxSse, 0, 0, 0, kNothing, kKernelScalar},
+    {"SSE3 only (Pentium 4)", kSse3, kSse2Era, 0, 0, 0, kUpToSse2, kKernelSse2},
+    {"SSSE3 (Atom N270)", kSse3 | kSsse3, kSse2Era, 0, 0, 0, kUpToSsse3, kKernelSsse3},
+    {"SSE4.2 and POPCNT, no AVX", kSse42Era, kSse2Era, 0, 0, 0, kUpToSsse3, kKernelSsse3},
+    {"AVX, no AVX2 (Sandy Bridge)", kAvxEra, kSse2Era, kYmmState, 0, 0, kUpToSsse3, kKernelSsse3},
+    {"AVX and BMI1 without AVX2 (Piledriver)", kFmaEra, kSse2Era, kYmmState, kFsgsbase | kBmi1, 0, kUpToSsse3,
+     kKernelSsse3},
+    {"AVX2 (Haswell)", kFmaEra, kSse2Era, kYmmState, kHaswell7, 0, kUpToAvx2, kKernelAvx2},
+    {"AVX2 with XCR0 lacking YMM", kFmaEra, kSse2Era, kX87Sse, kHaswell7, 0, kUpToSsse3, kKernelSsse3},
+    {"AVX2 with OSXSAVE clear", kFmaEra & ~kOsxsave, kSse2Era, kYmmState, kHaswell7, 0, kUpToSsse3,
+     kKernelSsse3},
+    {"AVX2 with the AVX bit masked", kFmaEra & ~kAvx, kSse2Era, kYmmState, kHaswell7, 0, kUpToSsse3,
+     kKernelSsse3},
+    {"AVX-512F without BW (Knights Landing)", kFmaEra, kSse2Era, kZmmState, kKnightsLanding7, 0, kUpToAvx2,
+     kKernelAvx2},
+    {"AVX-512 F and VL without BW", kFmaEra, kSse2Era, kZmmState, kHaswell7 | kAvx512F | kAvx512Vl, 0,
+     kUpToAvx2, kKernelAvx2},
+    // The kernel uses 512-bit forms only, so it needs no VL.
+    {"AVX-512 F and BW without VL", kFmaEra, kSse2Era, kZmmState, kHaswell7 | kAvx512F | kAvx512Bw, 0,
+     kUpToAvx512Bw, kKernelAvx512},
+    {"AVX-512 BW, no VNNI (Skylake-X)", kFmaEra, kSse2Era, kZmmState, kSkylakeX7, 0, kUpToAvx512Bw,
+     kKernelAvx512},
+    {"Skylake-X with XCR0 lacking ZMM", kFmaEra, kSse2Era, kYmmState, kSkylakeX7, 0, kUpToAvx2, kKernelAvx2},
+    {"Skylake-X with XCR0 lacking the opmask", kFmaEra, kSse2Era, kYmmState | kZmm, kSkylakeX7, 0, kUpToAvx2,
+     kKernelAvx2},
+    {"Skylake-X with XCR0 0xA7, lacking ZMM_Hi256", kFmaEra, kSse2Era, kYmmState | kOpmask | kHi16Zmm,
+     kSkylakeX7, 0, kUpToAvx2, kKernelAvx2},
+    {"Skylake-X with XCR0 0x67, lacking Hi16_ZMM", kFmaEra, kSse2Era, kYmmState | kOpmask | kZmmHi256,
+     kSkylakeX7, 0, kUpToAvx2, kKernelAvx2},
+    {"AVX-512 VNNI (Ice Lake)", kFmaEra, kSse2Era, kZmmState, kSkylakeX7, kAvx512Vbmi | kAvx512Vnni,
+     kUpToAvx512Vnni, kKernelAvx512Vnni},
+    {"VNNI without BW", kFmaEra, kSse2Era, kZmmState, kHaswell7 | kAvx512F, kAvx512Vnni, kUpToAvx2,
+     kKernelAvx2},
+    {"AVX-512 and VNNI without AVX2", kFmaEra, kSse2Era, kZmmState, kSkylakeX7 & ~kAvx2, kAvx512Vnni,
+     kUpToSsse3, kKernelSsse3},
+    {"Ice Lake with OSXSAVE clear", kFmaEra & ~kOsxsave, kSse2Era, kZmmState, kSkylakeX7, kAvx512Vnni,
+     kUpToSsse3, kKernelSsse3},
 };
 
-TEST(CpuX86Decode, KnownCpusGiveTheirFeaturesAndLevel) {
+static_assert((kYmmState | kOpmask | kHi16Zmm) == 0xA7, "XCR0 without ZMM_Hi256");
+
+TEST(CpuX86Decode, KnownCpusGiveTheirFeaturesAndKernel) {
   for (const CpuProfile& p : kProfiles) {
-    const CpuX86Features f = cpuX86Decode(p.leaf1Ecx, p.xcr0, p.leaf7Ebx, p.leaf7Ecx);
+    const CpuX86Features f = cpuX86Decode(p.leaf1Ecx, p.leaf1Edx, p.xcr0, p.leaf7Ebx, p.leaf7Ecx);
+    EXPECT_EQ(f.sse2, p.features.sse2) << p.name;
     EXPECT_EQ(f.ssse3, p.features.ssse3) << p.name;
     EXPECT_EQ(f.avx2, p.features.avx2) << p.name;
     EXPECT_EQ(f.avx512bw, p.features.avx512bw) << p.name;
     EXPECT_EQ(f.avx512vnni, p.features.avx512vnni) << p.name;
-    EXPECT_EQ(cpuX86LevelOf(f), p.level) << p.name;
+    EXPECT_STREQ(rowKernelName(effectKernelFor(f)), rowKernelName(p.kernel)) << p.name;
   }
 }
 
@@ -109,22 +138,23 @@ TEST(CpuX86Decode, KnownCpusGiveTheirFeaturesAndLevel) {
 // profiles above cannot: which register holds which leaf's answer.
 TEST(CpuX86Live, AgreesWithTheCompilerRuntime) {
   __builtin_cpu_init();
+  const bool sse2 = __builtin_cpu_supports("sse2");
   const bool ssse3 = __builtin_cpu_supports("ssse3");
   const bool avx2 = __builtin_cpu_supports("avx2");
   const bool avx512bw = avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
   const bool avx512vnni = avx512bw && __builtin_cpu_supports("avx512vnni");
+  const CpuX86Features runtime = {sse2, ssse3, avx2, avx512bw, avx512vnni};
 
   const CpuX86Features f = cpuX86Features();
+  EXPECT_EQ(f.sse2, sse2);
   EXPECT_EQ(f.ssse3, ssse3);
   EXPECT_EQ(f.avx2, avx2);
   EXPECT_EQ(f.avx512bw, avx512bw);
   EXPECT_EQ(f.avx512vnni, avx512vnni);
-  EXPECT_EQ(cpuHasSsse3(), ssse3);
-  EXPECT_EQ(cpuHasAvx2(), avx2);
-  EXPECT_EQ(cpuHasAvx512Bw(), avx512bw);
-  EXPECT_EQ(cpuHasAvx512Vnni(), avx512vnni);
-  EXPECT_EQ(cpuX86Level(), cpuX86LevelOf(CpuX86Features{ssse3, avx2, avx512bw, avx512vnni}));
-  printf("this CPU: ssse3 %d avx2 %d avx512bw %d avx512vnni %d\n", ssse3, avx2, avx512bw, avx512vnni);
+  const char* kernel = rowKernelName(effectKernelFor(kernelCpuFeatures()));
+  EXPECT_STREQ(kernel, rowKernelName(effectKernelFor(runtime)));
+  printf("this CPU: sse2 %d ssse3 %d avx2 %d avx512bw %d avx512vnni %d: effectPixels runs %s\n", sse2, ssse3,
+         avx2, avx512bw, avx512vnni, kernel);
 }
 
 }  // namespace

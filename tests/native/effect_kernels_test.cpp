@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
-// Every row kernel against the scalar effectPixel: all 2^24 colours, and
-// every head and tail path at every start offset within a vector.
+// Every row kernel of the kernel list against the scalar effectPixel: all
+// 2^24 colours, every head and tail path at every start offset within a
+// vector, and the colours at the edges of the kernels' arithmetic at every
+// position of those runs. A kernel this CPU cannot run is skipped by name.
+#include "effect_kernels.h"
+
 #include <gtest/gtest.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,16 +20,39 @@
 
 namespace {
 
+// The features are read once for the whole run.
+const std::vector<RowKernel>& kernelsOfThisBuild() {
+  static const std::vector<RowKernel> kernels = rowKernels(kernelCpuFeatures());
+  return kernels;
+}
+
 void dispatchedRow(uint32_t* pixels, size_t count) {
   effectPixels(pixels, static_cast<uint32_t>(count), count == 0 ? 0 : 1);
 }
 
 // Every kernel, and effectPixels with its own choice of kernel.
 std::vector<RowKernel> kernelsUnderTest() {
-  std::vector<RowKernel> kernels(std::begin(kRowKernels), std::end(kRowKernels));
-  kernels.push_back(RowKernel{"Dispatched", dispatchedRow, alwaysRunnable});
+  std::vector<RowKernel> kernels = kernelsOfThisBuild();
+  kernels.push_back(RowKernel{"Dispatched", dispatchedRow, true, effectKernelFor(kernelCpuFeatures())});
   return kernels;
 }
+
+// One line in every run: which kernels this CPU runs and which it skips.
+class KernelReport : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    std::string ran;
+    std::string skipped;
+    for (const RowKernel& kernel : kernelsOfThisBuild()) {
+      (kernel.runnable ? ran : skipped) += std::string(" ") + kernel.name;
+    }
+    printf("kernels run on this CPU:%s; skipped:%s; effectPixels runs %s\n", ran.c_str(),
+           skipped.empty() ? " none" : skipped.c_str(), rowKernelName(effectKernelFor(kernelCpuFeatures())));
+  }
+};
+
+[[maybe_unused]] ::testing::Environment* const kKernelReport =
+    ::testing::AddGlobalTestEnvironment(new KernelReport);
 
 const size_t kColourCount = size_t{1} << 24;
 
@@ -53,7 +80,7 @@ const AllColours& allColours() {
 class EffectKernelTest : public ::testing::TestWithParam<RowKernel> {
  protected:
   void SetUp() override {
-    if (!GetParam().runnable()) GTEST_SKIP() << GetParam().name << " does not run on this CPU";
+    if (!GetParam().runnable) GTEST_SKIP() << GetParam().name << " does not run on this CPU";
   }
 };
 
@@ -99,10 +126,70 @@ TEST_P(EffectKernelTest, EveryLengthAndOffsetRewritesOnlyTheRun) {
   }
 }
 
+// The colours where the kernels' arithmetic turns: white (the one sum
+// above 255 * 10^6, clamped to level 0), black, the rounded-down colour and
+// each colour field alone at 255.
+const uint32_t kEdgeColours[] = {0xFFFFFF, 0x000000, kRoundedDownColor, 0xFF0000, 0x00FF00, 0x0000FF};
+
+// Each edge colour under a random alpha at every position of every run of
+// lengths 0..70 from each of the first 16 words, among random words: every
+// vector body and every tail path meets each of them in every lane.
+TEST_P(EffectKernelTest, EdgeColoursAtEveryPositionOfEveryLengthAndOffset) {
+  const size_t kMaxLength = 70;
+  const size_t kMaxOffset = 15;
+  const size_t kWords = kMaxOffset + kMaxLength + 16;
+  alignas(64) uint32_t buffer[kWords];
+  uint32_t original[kWords];
+  uint32_t converted[kWords];
+  std::mt19937 random(11);
+  for (size_t i = 0; i < kWords; ++i) {
+    original[i] = static_cast<uint32_t>(random());
+    converted[i] = effectPixel(original[i]);
+  }
+
+  for (const uint32_t colour : kEdgeColours) {
+    for (size_t offset = 0; offset <= kMaxOffset; ++offset) {
+      for (size_t length = 0; length <= kMaxLength; ++length) {
+        for (size_t position = offset; position < offset + length; ++position) {
+          const uint32_t edge = (static_cast<uint32_t>(random()) & 0xFF000000u) | colour;
+          memcpy(buffer, original, sizeof(buffer));
+          buffer[position] = edge;
+          GetParam().row(buffer + offset, length);
+          for (size_t i = 0; i < kWords; ++i) {
+            const bool inRun = i >= offset && i < offset + length;
+            const uint32_t want = i == position ? effectPixel(edge) : inRun ? converted[i] : original[i];
+            if (buffer[i] == want) continue;
+            FAIL() << std::hex << "colour 0x" << edge << " at word " << std::dec << position << ", offset "
+                   << offset << " length " << length << ": word " << i << " is 0x" << std::hex << buffer[i]
+                   << ", scalar 0x" << want;
+          }
+        }
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, EffectKernelTest, ::testing::ValuesIn(kernelsUnderTest()),
                          [](const ::testing::TestParamInfo<RowKernel>& info) {
                            return std::string(info.param.name);
                          });
+
+#if !defined(__x86_64__) && !defined(__i386__) && !defined(__aarch64__)
+// Builds that ask the CPU nothing have one kernel: NEON where the compiler
+// targets it, the integer row on other 32-bit ARM (there may be no FPU),
+// the double steps elsewhere. cpu_x86_test and cpu_arm_test check the
+// choice on CPUs that are asked.
+TEST(EffectKernelChoice, BuildsWithoutRunTimeChecksTakeTheirOneKernel) {
+#if defined(__ARM_NEON)
+  const char* expected = "Neon";
+#elif defined(__arm__)
+  const char* expected = "Integer";
+#else
+  const char* expected = "Scalar";
+#endif
+  EXPECT_STREQ(rowKernelName(effectKernelFor(kernelCpuFeatures())), expected);
+}
+#endif
 
 // The exact integer quotient that every kernel builds on agrees with the
 // double steps for all colours except kRoundedDownColor, which is one lower.

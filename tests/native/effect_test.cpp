@@ -97,11 +97,34 @@ TEST(EffectPixels, ConvertsEachWordInPlaceAndLeavesTheTail) {
   }
 }
 
+// Packed rows run as one, padded rows one by one, a single row whatever
+// the stride: each pixel is converted where it lies, every other word
+// keeps its value.
+TEST(EffectPixels, StridedRowsConvertOnlyTheirPixels) {
+  const struct {
+    uint32_t width, height;
+    size_t strideWords;
+  } layouts[] = {{5, 3, 5}, {5, 3, 8}, {33, 4, 35}, {17, 1, 1000}, {0, 3, 4}, {6, 0, 9}};
+  for (const auto& layout : layouts) {
+    std::vector<uint32_t> buffer(layout.strideWords * (layout.height + 1));
+    for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<uint32_t>(i) * 0x9E3779B1u;
+    const std::vector<uint32_t> original = buffer;
+
+    effectPixels(buffer.data(), layout.width, layout.height, layout.strideWords);
+
+    for (size_t i = 0; i < buffer.size(); ++i) {
+      const bool isPixel = i / layout.strideWords < layout.height && i % layout.strideWords < layout.width;
+      ASSERT_EQ(buffer[i], isPixel ? effectPixel(original[i]) : original[i])
+          << layout.width << " x " << layout.height << " stride " << layout.strideWords << ": word " << i;
+    }
+  }
+}
+
 // Rows as far apart as the largest stride a bitmap can report (2^32 - 4
 // bytes): the last of six rows starts more than 2^32 words in, where a row
 // offset computed in 32 bits would wrap into row 0's padding. The rows lie
 // in a sparse reservation; only the pages written here get memory.
-TEST(EffectPixelsStrided, RowsMoreThan2To32WordsInAreConvertedWhereTheyLie) {
+TEST(EffectPixels, RowsMoreThan2To32WordsInAreConvertedWhereTheyLie) {
   if (sizeof(void*) < 8) GTEST_SKIP() << "needs a 64-bit address space";
   const size_t strideWords = 0xFFFFFFFCu / 4;
   const uint32_t width = 9, height = 6;
@@ -127,7 +150,7 @@ TEST(EffectPixelsStrided, RowsMoreThan2To32WordsInAreConvertedWhereTheyLie) {
   }
   for (const auto& word : watched) words[word.first] = word.second;
 
-  effectPixelsStrided(words, width, height, strideWords);
+  effectPixels(words, width, height, strideWords);
 
   for (const auto& word : watched) {
     const bool isPixel = word.first % strideWords < width;

@@ -1,46 +1,45 @@
 // SPDX-License-Identifier: Apache-2.0
-// Every row kernel this build has, each with the check that says whether
-// this CPU runs it: the one list that the kernel tests and the transform
-// fuzzer walk.
+// The kernel list (jni/effect_kernels.h) walked into values that the
+// kernel tests, the transform fuzzer and the benchmark iterate over: each
+// kernel's name, row and whether this CPU runs it.
 #ifndef KESTRUNE_TESTS_ROW_KERNELS_H
 #define KESTRUNE_TESTS_ROW_KERNELS_H
 
 #include <stddef.h>
 #include <stdint.h>
 
-#include "effect_row.h"
+#include <ostream>
+#include <vector>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include "cpu_x86.h"
-#endif
-#if defined(__aarch64__)
-#include "cpu_arm.h"
-#endif
+#include "effect_kernels.h"
 
 struct RowKernel {
   const char* name;
   void (*row)(uint32_t* pixels, size_t count);
-  bool (*runnable)();
+  bool runnable;
+  EffectKernel kernel;
 };
 
-inline bool alwaysRunnable() { return true; }
+// GoogleTest prints a kernel parameter by its name.
+inline void PrintTo(const RowKernel& kernel, std::ostream* out) { *out << kernel.name; }
 
-const RowKernel kRowKernels[] = {
-    {"Scalar", effectRowScalar, alwaysRunnable},
-    {"Integer", effectRowInteger, alwaysRunnable},
-#if defined(__x86_64__) || defined(__i386__)
-    {"Sse2", effectRowSse2, cpuHasSse2},
-    {"Ssse3", effectRowSsse3, cpuHasSsse3},
-    {"Avx2", effectRowAvx2, cpuHasAvx2},
-    {"Avx512", effectRowAvx512, cpuHasAvx512Bw},
-    {"Avx512Vnni", effectRowAvx512Vnni, cpuHasAvx512Vnni},
-#endif
-#if defined(__ARM_NEON)
-    {"Neon", effectRowNeon, alwaysRunnable},
-#endif
-#if defined(__aarch64__)
-    {"NeonDot", effectRowNeonDot, cpuArmHasDotProduct},
-#endif
-};
+// Every kernel of this build in the list's order, with its check applied
+// to `cpu`.
+inline std::vector<RowKernel> rowKernels(const KernelCpuFeatures& cpu) {
+  (void)cpu;  // unread where no check asks the CPU
+  return {
+#define KESTRUNE_ROW_KERNEL(name, row, check) RowKernel{#name, row, (check), kKernel##name},
+      KESTRUNE_EFFECT_KERNELS(KESTRUNE_ROW_KERNEL)
+#undef KESTRUNE_ROW_KERNEL
+  };
+}
+
+// The name of a kernel of this build.
+inline const char* rowKernelName(EffectKernel kernel) {
+  for (const RowKernel& entry : rowKernels(KernelCpuFeatures())) {
+    if (entry.kernel == kernel) return entry.name;
+  }
+  return "?";
+}
 
 #endif

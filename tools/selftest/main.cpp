@@ -71,7 +71,7 @@ void outBuild() {
   outChar('\n');
 }
 
-void outCpu(const SelftestCpu& cpu) {
+void outCpu(const KernelCpuFeatures& cpu) {
   (void)cpu;
 #if defined(__x86_64__) || defined(__i386__)
   unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
@@ -105,10 +105,10 @@ void outCpu(const SelftestCpu& cpu) {
   outChar('\n');
   out("cpu:");
   if (cpu.sse2) out(" sse2");
-  if (cpu.x86.ssse3) out(" ssse3");
-  if (cpu.x86.avx2) out(" avx2");
-  if (cpu.x86.avx512bw) out(" avx512bw");
-  if (cpu.x86.avx512vnni) out(" avx512vnni");
+  if (cpu.ssse3) out(" ssse3");
+  if (cpu.avx2) out(" avx2");
+  if (cpu.avx512bw) out(" avx512bw");
+  if (cpu.avx512vnni) out(" avx512vnni");
   out(" (what the kernels need, as the library decodes it)\n");
 #else
   const unsigned long hwcap = getauxval(kAuxvHwcap);
@@ -121,7 +121,7 @@ void outCpu(const SelftestCpu& cpu) {
 #endif
 }
 
-void outKernels(const SelftestKernel* kernels, size_t count, const SelftestCpu& cpu) {
+void outKernels(const SelftestKernel* kernels, size_t count, const KernelCpuFeatures& cpu) {
   out("kernels:");
   for (size_t k = 0; k < count; ++k) {
     outChar(' ');
@@ -248,7 +248,7 @@ int selftestMain(int argc, char** argv) {
   }
 
   outBuild();
-  const SelftestCpu cpu = selftestCpu();
+  const KernelCpuFeatures cpu = kernelCpuFeatures();
   outCpu(cpu);
   SelftestKernel kernels[kSelftestKernelCount];
   selftestKernels(cpu, kernels);

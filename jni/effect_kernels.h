@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: Apache-2.0
+// The one list of the row kernels this build has, in order of preference,
+// and what is built from it: the kernel enum and the choice of kernel for
+// a CPU. The dispatcher (effect.cpp), the kernel tests, the transform
+// fuzzer and the benchmark all walk this list; nothing else names the
+// kernels.
+//
+// Each entry is X(Name, rowFunction, check): check is an expression over
+// `cpu`, one KernelCpuFeatures value read once per call (each x86 cpuid
+// may trap to a hypervisor). The choice is the first entry whose check
+// holds. Each architecture has a sub-list of its own; the portable rows end
+// every list.
+#ifndef KESTRUNE_EFFECT_KERNELS_H
+#define KESTRUNE_EFFECT_KERNELS_H
+
+#include "effect_row.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+
+#include "cpu_x86.h"
+
+typedef CpuX86Features KernelCpuFeatures;
+static inline KernelCpuFeatures kernelCpuFeatures() { return cpuX86Features(); }
+
+#define KESTRUNE_ARCH_KERNELS(X)                     \
+  X(Avx512Vnni, effectRowAvx512Vnni, cpu.avx512vnni) \
+  X(Avx512, effectRowAvx512, cpu.avx512bw)           \
+  X(Avx2, effectRowAvx2, cpu.avx2)                   \
+  X(Ssse3, effectRowSsse3, cpu.ssse3)                \
+  X(Sse2, effectRowSse2, cpu.sse2)
+
+#elif defined(__aarch64__)
+
+#include "cpu_arm.h"
+
+typedef CpuArmFeatures KernelCpuFeatures;
+static inline KernelCpuFeatures kernelCpuFeatures() { return cpuArmFeatures(); }
+
+#define KESTRUNE_ARCH_KERNELS(X)               \
+  X(NeonDot, effectRowNeonDot, cpu.dotProduct) \
+  X(Neon, effectRowNeon, true)
+
+#else
+
+// The compiler's target macros decide; nothing is asked at run time.
+struct KernelCpuFeatures {};
+static inline KernelCpuFeatures kernelCpuFeatures() { return KernelCpuFeatures(); }
+
+#if defined(__ARM_NEON)
+#define KESTRUNE_ARCH_KERNELS(X) X(Neon, effectRowNeon, true)
+#else
+#define KESTRUNE_ARCH_KERNELS(X)
+#endif
+
+#endif
+
+// Every build has both portable rows. 32-bit ARM without NEON (ARMv5TE,
+// VFP-only ARMv7) may have no floating-point unit, so there the integer
+// row comes first; elsewhere the double steps do, and the integer row is
+// only tested and measured.
+#if defined(__arm__) && !defined(__ARM_NEON)
+#define KESTRUNE_PORTABLE_KERNELS(X) \
+  X(Integer, effectRowInteger, true) \
+  X(Scalar, effectRowScalar, true)
+#else
+#define KESTRUNE_PORTABLE_KERNELS(X) \
+  X(Scalar, effectRowScalar, true)   \
+  X(Integer, effectRowInteger, true)
+#endif
+
+#define KESTRUNE_EFFECT_KERNELS(X) KESTRUNE_ARCH_KERNELS(X) KESTRUNE_PORTABLE_KERNELS(X)
+
+// The choice travels as this value, not as a function pointer: a table of
+// kernel addresses would be data the loader has to relocate, and the
+// library keeps no data of that kind.
+enum EffectKernel {
+#define KESTRUNE_KERNEL_ENUMERATOR(name, row, check) kKernel##name,
+  KESTRUNE_EFFECT_KERNELS(KESTRUNE_KERNEL_ENUMERATOR)
+#undef KESTRUNE_KERNEL_ENUMERATOR
+};
+
+// The first kernel in the list that a CPU with these features runs.
+static inline EffectKernel effectKernelFor(const KernelCpuFeatures& cpu) {
+  (void)cpu;  // unread where no check asks the CPU
+#define KESTRUNE_KERNEL_IF_RUNNABLE(name, row, check) \
+  if (check) return kKernel##name;
+  KESTRUNE_EFFECT_KERNELS(KESTRUNE_KERNEL_IF_RUNNABLE)
+#undef KESTRUNE_KERNEL_IF_RUNNABLE
+  return kKernelScalar;  // not reached: the scalar row runs everywhere
+}
+
+#endif
