@@ -79,7 +79,8 @@ fi
 # --- 2. The checks on each CPU ----------------------------------------------------
 # What each emulated CPU runs, as its maker describes it: the kernels that
 # run there and the one the dispatcher takes (x86_64 runs natively: its list
-# depends on this machine's CPU, so only the baseline is required).
+# depends on this machine's CPU, so only the baseline is required). A CPU
+# is named up to its first comma, without its options.
 declare -A expected=(
   [armeabi:arm926]="Scalar Integer|Integer"
   [armeabi-v7a:cortex-a8]="Scalar Integer Neon|Neon"
@@ -90,7 +91,7 @@ declare -A expected=(
   [x86:n270]="Scalar Integer Sse2 Ssse3|Ssse3"
   [x86:max]="Scalar Integer Sse2 Ssse3 Avx2|Avx2"
   [x86_64:native]="Scalar Integer Sse2 Ssse3|"
-  [riscv64:rv64,v=true,vext_spec=v1.0,vlen=128,zba=true,zbb=true,zbs=true]="Scalar Integer|Scalar"
+  [riscv64:rv64]="Scalar Integer|Scalar"
 )
 # name|file|how to run it|the kernels that run there|the dispatcher's: each
 # file on every CPU its ABI names.
@@ -99,8 +100,9 @@ add_runs() { # KEY FILE QEMU CPU...
   local key=$1 file=$2 qemu=$3 cpu
   shift 3
   for cpu in "${@:-native}"; do
-    [[ -n "${expected[$key:$cpu]-}" ]] || { fail "no expectation for $key on $cpu: add it to check_selftest.sh"; continue; }
-    runs+=("$key-${cpu%%,*}|$file|${qemu:+$qemu -cpu $cpu}|${expected[$key:$cpu]}")
+    local expectation=${expected[$key:${cpu%%,*}]-}
+    [[ -n "$expectation" ]] || { fail "no expectation for $key on ${cpu%%,*}: add it to check_selftest.sh"; continue; }
+    runs+=("$key-${cpu%%,*}|$file|${qemu:+$qemu -cpu $cpu}|$expectation")
   done
 }
 for abi in "${ANDROID_ABIS[@]}"; do
