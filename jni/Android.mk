@@ -43,7 +43,7 @@ include $(CLEAR_VARS)
 
 LOCAL_MODULE := kestrune
 LOCAL_SRC_FILES := bitmap.cpp effect.cpp effect_integer.cpp effect_sse2.cpp effect_ssse3.cpp \
-                   effect_avx2.cpp effect_avx512.cpp effect_neon.cpp
+                   effect_avx2.cpp effect_avx512.cpp effect_neon.cpp effect_neon_dot.cpp
 
 LOCAL_CFLAGS := -DKESTRUNE_JNI_PREFIX=$(KESTRUNE_JNI_PREFIX) -Wall -Wextra
 # Warnings fail this project's own builds (its scripts pass
