@@ -120,7 +120,9 @@ KESTRUNE_INLINE uint8x16_t levelsFromShiftedCopies(const uint32_t* pixels, uint3
 // it rewrote). With intrinsics clang keeps the three weights and the
 // multiplier as four full registers instead of one register's lanes, runs
 // out of the sixteen and spills, and at -Oz runs the chains one after
-// another. Registers:
+// another; that loop models at 8.4 cycles per pixel on the Cortex-A53 and
+// 6.2 on the A55 (its A64 translation, bench/arm), this one at 4.5 and 3.5,
+// at every optimisation level. Registers:
 //   q0      the shifted weights in d0[0], d0[1], d1[0], the multiplier in d1[1]
 //   q1      the rounded-down colour; q14: 255 << 16
 //   q2-q13  three groups of 8 pixels, group g in q(2 + 4g) to q(5 + 4g):

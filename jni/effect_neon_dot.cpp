@@ -19,11 +19,12 @@
 // output words are finished in registers and stored with stp, fewer store
 // operations than interleaving byte planes with st4.
 //
-// The main loop is inline assembly. Written with intrinsics, clang hoists
-// the digit splat out of the loop (losing udot's by-element form, which
-// the A55 issues two at a time), copies a 0xFF register into every tbl
-// pair and interleaves the groups less evenly: a third slower on the
-// in-order cores. The tail uses intrinsics, four pixels at a time.
+// The main loop is inline assembly. Written with the same steps in
+// intrinsics, clang 14 hoists the digit splat out of the loop, losing
+// udot's by-element form (which the A55 issues two at a time), and orders
+// the groups for no in-order core: 3.1 against 2.7 cycles per pixel on the
+// A55 model, 2.6 against 1.8 on the A510 (the out-of-order cores see no
+// difference). The tail uses intrinsics, four pixels at a time.
 #include "effect_row.h"
 
 #if defined(__aarch64__)
@@ -52,9 +53,15 @@ namespace {
 #define KESTRUNE_DOT_WORDS(p, a, m, f, offset) "tbl v" p ".16b, {v" p ".16b, v" a ".16b}, %[index].16b\n\t"
 
 // One step for all six groups: P, A in v4-v15, M, F in v16-v27.
-#define KESTRUNE_DOT_GROUPS(step)                                                                         \
-  step("4", "5", "16", "17", "0") step("6", "7", "18", "19", "16") step("8", "9", "20", "21", "32") step( \
-      "10", "11", "22", "23", "48") step("12", "13", "24", "25", "64") step("14", "15", "26", "27", "80")
+// clang-format off
+#define KESTRUNE_DOT_GROUPS(step)     \
+  step("4", "5", "16", "17", "0")     \
+  step("6", "7", "18", "19", "16")    \
+  step("8", "9", "20", "21", "32")    \
+  step("10", "11", "22", "23", "48")  \
+  step("12", "13", "24", "25", "64")  \
+  step("14", "15", "26", "27", "80")
+// clang-format on
 
 // Byte indices of tbl over {quotients, first sums}: per word the level
 // (byte 2 of the quotient lane) three times, then the first sum's top

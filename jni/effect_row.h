@@ -58,8 +58,9 @@ static constexpr int32_t pixelBytes(int32_t b, int32_t g, int32_t r, int32_t a) 
 static const int kLevelShift = 6;
 static const int32_t kLevelDivisor = 15625;
 
-// Division by a multiply-high (ARM kernels, integer row), on S' = S + 1
-// for the rounded-down colour and S' = S otherwise:
+// Division by a multiply-high (the plain NEON kernel, the integer row;
+// the dot-product kernel's variant is below), on S' = S + 1 for the
+// rounded-down colour and S' = S otherwise:
 //   level = max(0, 255 + floor(-S' * kQuotientMultiplier / 2^47))
 // kQuotientMultiplier = floor(2^47 / 10^6) is 10^6 / 2^47 times (1 - d)
 // with d < 2.6e-9, which moves -S' / 10^6 towards zero by less than
