@@ -1,22 +1,19 @@
 // SPDX-License-Identifier: Apache-2.0
-// NEON kernels (ARMv7 with NEON and AArch64), both dividing with a
-// multiply-high (effect_row.h):
-//  - effectRowNeon: -S from 32-bit multiply-accumulates of three shifted
-//    copies of the word, the rounded-down colour found by comparing the
-//    word itself;
-//  - effectRowNeonDot (AArch64 with dot products): S from three udot.
-// Each vector's steps form one dependent chain, so the loops work on 16
-// pixels (AArch64: 32) at a time, enough independent chains for an
-// in-order core to issue one vector operation per cycle. The levels are
-// narrowed to bytes early, and one interleaving store writes 16 pixels
-// from the level bytes (three times) and 0xFF.
+// Plain NEON kernel, effectRowNeon (ARMv7 with NEON and AArch64; the
+// kernel with dot products is in effect_neon_dot.cpp): -S from 32-bit
+// multiply-accumulates of three shifted copies of the word, the
+// rounded-down colour found by comparing the word itself, the division by
+// a multiply-high (effect_row.h). Each vector's steps form one dependent
+// chain, so the loops work on several vectors at a time, enough
+// independent chains for an in-order core to issue one vector operation
+// per cycle. The levels are narrowed to bytes, and one interleaving store
+// writes 8 or 16 pixels from the level bytes (three times) and 0xFF.
 #include "effect_row.h"
 
 #if defined(__ARM_NEON)
 
 #include <arm_neon.h>
 
-#include "cpu_arm.h"
 
 // The steps are inlined into the row functions even at -Oz (the level
 // newer ndk-builds use for Thumb code), where a call per vector would cost
@@ -116,6 +113,127 @@ KESTRUNE_INLINE uint8x16_t levelsFromShiftedCopies(const uint32_t* pixels, uint3
   return vcombine_u8(levelsOf(q0, q1), levelsOf(q2, q3));
 }
 
+#if !defined(__aarch64__)
+
+// ARMv7: the whole rows of 24 pixels, in assembly (returns how many pixels
+// it rewrote). With intrinsics clang keeps the three weights and the
+// multiplier as four full registers instead of one register's lanes, runs
+// out of the sixteen and spills, and at -Oz runs the chains one after
+// another; that loop models at 8.4 cycles per pixel on the Cortex-A53 and
+// 6.2 on the A55 (its A64 translation, bench/arm), this one at 4.5 and 3.5,
+// at every optimisation level. Registers:
+//   q0      the shifted weights in d0[0], d0[1], d1[0], the multiplier in d1[1]
+//   q1      the rounded-down colour; q14: 255 << 16
+//   q2-q13  three groups of 8 pixels, group g in q(2 + 4g) to q(5 + 4g):
+//           the words in the first two (alpha cleared, then shifted by 8
+//           twice), -S' in the other two. vqdmulh turns -S' into the
+//           quotient, vaddhn adds 255 << 16 and narrows both into the
+//           third register's halves (16-bit levels, -1 for white), and
+//           vqmovun writes the level bytes, 0 for white, into the first
+//           three planes of the group's vst4; the fourth is 0xFF.
+// The order is a schedule for the in-order cores (Cortex-A53, A55 on the
+// model of bench/arm): the six chains' steps interleave so that each
+// result is used a few instructions after it is made.
+size_t rowsOfTwentyFour(uint32_t* pixels, size_t count) {
+  if (count < 24) return 0;
+  const uint32_t* load = pixels;
+  uint32_t* store = pixels;
+  const uint32_t* const end = pixels + count / 24 * 24;
+  __asm__ volatile(
+      "vmov d0, %[weight0], %[weight1]\n\t"
+      "vmov d1, %[weight2], %[multiplier]\n\t"
+      "vdup.32 q1, %[roundedDown]\n\t"
+      "vmov.i32 q14, #0xff0000\n\t"
+      "1:\n\t"
+      "vld1.32 {d4, d5}, [%[load]]!\n\t"
+      "vld1.32 {d6, d7}, [%[load]]!\n\t"
+      "vld1.32 {d12, d13}, [%[load]]!\n\t"
+      "vld1.32 {d14, d15}, [%[load]]!\n\t"
+      "vld1.32 {d20, d21}, [%[load]]!\n\t"
+      "vld1.32 {d22, d23}, [%[load]]!\n\t"
+      "vbic.i32 q2, #0xff000000\n\t"
+      "vbic.i32 q3, #0xff000000\n\t"
+      "vbic.i32 q6, #0xff000000\n\t"
+      "vbic.i32 q7, #0xff000000\n\t"
+      "vbic.i32 q10, #0xff000000\n\t"
+      "vbic.i32 q11, #0xff000000\n\t"
+      "vceq.i32 q4, q2, q1\n\t"
+      "vceq.i32 q5, q3, q1\n\t"
+      "vceq.i32 q8, q6, q1\n\t"
+      "vceq.i32 q9, q7, q1\n\t"
+      "vceq.i32 q12, q10, q1\n\t"
+      "vceq.i32 q13, q11, q1\n\t"
+      "vmla.i32 q4, q2, d0[0]\n\t"
+      "vshr.u32 q2, q2, #8\n\t"
+      "vmla.i32 q8, q6, d0[0]\n\t"
+      "vshr.u32 q6, q6, #8\n\t"
+      "vmla.i32 q9, q7, d0[0]\n\t"
+      "vshr.u32 q7, q7, #8\n\t"
+      "vmla.i32 q5, q3, d0[0]\n\t"
+      "vmla.i32 q4, q2, d0[1]\n\t"
+      "vshr.u32 q2, q2, #8\n\t"
+      "vmla.i32 q12, q10, d0[0]\n\t"
+      "vshr.u32 q3, q3, #8\n\t"
+      "vmla.i32 q8, q6, d0[1]\n\t"
+      "vshr.u32 q6, q6, #8\n\t"
+      "vmla.i32 q13, q11, d0[0]\n\t"
+      "vshr.u32 q11, q11, #8\n\t"
+      "vshr.u32 q10, q10, #8\n\t"
+      "vmla.i32 q5, q3, d0[1]\n\t"
+      "vshr.u32 q3, q3, #8\n\t"
+      "vmla.i32 q9, q7, d0[1]\n\t"
+      "vshr.u32 q7, q7, #8\n\t"
+      "vmla.i32 q4, q2, d1[0]\n\t"
+      "vmla.i32 q8, q6, d1[0]\n\t"
+      "vmla.i32 q12, q10, d0[1]\n\t"
+      "vshr.u32 q10, q10, #8\n\t"
+      "vmla.i32 q5, q3, d1[0]\n\t"
+      "vmla.i32 q9, q7, d1[0]\n\t"
+      "vqdmulh.s32 q4, q4, d1[1]\n\t"
+      "vqdmulh.s32 q8, q8, d1[1]\n\t"
+      "vmla.i32 q13, q11, d0[1]\n\t"
+      "vshr.u32 q11, q11, #8\n\t"
+      "vmla.i32 q12, q10, d1[0]\n\t"
+      "vqdmulh.s32 q5, q5, d1[1]\n\t"
+      "vaddhn.i32 d8, q4, q14\n\t"
+      "vqdmulh.s32 q9, q9, d1[1]\n\t"
+      "vaddhn.i32 d16, q8, q14\n\t"
+      "vmla.i32 q13, q11, d1[0]\n\t"
+      "vmov.i8 d7, #0xff\n\t"
+      "vqdmulh.s32 q12, q12, d1[1]\n\t"
+      "vaddhn.i32 d9, q5, q14\n\t"
+      "vmov.i8 d15, #0xff\n\t"
+      "vaddhn.i32 d17, q9, q14\n\t"
+      "vqdmulh.s32 q13, q13, d1[1]\n\t"
+      "vaddhn.i32 d24, q12, q14\n\t"
+      "vqmovun.s16 d5, q4\n\t"
+      "vqmovun.s16 d6, q4\n\t"
+      "vqmovun.s16 d4, q4\n\t"
+      "vqmovun.s16 d14, q8\n\t"
+      "vaddhn.i32 d25, q13, q14\n\t"
+      "vqmovun.s16 d13, q8\n\t"
+      "vst4.8 {d4, d5, d6, d7}, [%[store]]!\n\t"
+      "vqmovun.s16 d12, q8\n\t"
+      "vmov.i8 d23, #0xff\n\t"
+      "vqmovun.s16 d21, q12\n\t"
+      "vqmovun.s16 d22, q12\n\t"
+      "vqmovun.s16 d20, q12\n\t"
+      "vst4.8 {d12, d13, d14, d15}, [%[store]]!\n\t"
+      "vst4.8 {d20, d21, d22, d23}, [%[store]]!\n\t"
+      "cmp %[store], %[end]\n\t"
+      "bne 1b"
+      : [load] "+r"(load), [store] "+r"(store)
+      : [end] "r"(end), [weight0] "r"(kShiftedWeight0), [weight1] "r"(kShiftedWeight1),
+        [weight2] "r"(kShiftedWeight2), [multiplier] "r"(kQuotientMultiplier),
+        [roundedDown] "r"(kRoundedDownColor)
+      : "cc", "memory", "d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7", "d8", "d9", "d10", "d11", "d12",
+        "d13", "d14", "d15", "d16", "d17", "d18", "d19", "d20", "d21", "d22", "d23", "d24", "d25", "d26",
+        "d27", "d28", "d29");
+  return count / 24 * 24;
+}
+
+#endif
+
 }  // namespace
 
 void effectRowNeon(uint32_t* pixels, size_t count) {
@@ -129,6 +247,8 @@ void effectRowNeon(uint32_t* pixels, size_t count) {
     storeGray(pixels + i, levels0);
     storeGray(pixels + i + 16, levels1);
   }
+#else
+  i = rowsOfTwentyFour(pixels, count);
 #endif
   for (; i + 16 <= count; i += 16) storeGray(pixels + i, levelsFromShiftedCopies(pixels + i, constants));
   for (; i + 4 <= count; i += 4) {
@@ -136,89 +256,5 @@ void effectRowNeon(uint32_t* pixels, size_t count) {
   }
   for (; i < count; ++i) pixels[i] = effectPixel(pixels[i]);
 }
-
-#if defined(__aarch64__)
-
-namespace {
-
-// acc + the dot products of each word's four bytes with byte lane `lane` of
-// `digits`. clang 14's arm_neon.h declares the dot-product intrinsics only
-// for files built for such cores; its builtin keeps the instruction visible
-// to the scheduler, which inline assembly would not.
-template <int lane>
-KESTRUNE_TARGET_DOTPROD KESTRUNE_INLINE uint32x4_t dotDigits(uint32x4_t acc, uint32x4_t color,
-                                                             uint32x4_t digits) {
-#if defined(__clang__) && !defined(__ARM_FEATURE_DOTPROD)
-  return vreinterpretq_u32_s8(__builtin_neon_vdotq_v(vreinterpretq_s8_u32(acc), vreinterpretq_s8_u32(color),
-                                                     vreinterpretq_s8_u32(vdupq_laneq_u32(digits, lane)),
-                                                     50));
-#else
-  return vdotq_laneq_u32(acc, vreinterpretq_u8_u32(color), vreinterpretq_u8_u32(digits), lane);
-#endif
-}
-
-// Every lane times 256, by shifting the whole vector one byte up: each
-// lane's top byte is zero here.
-KESTRUNE_TARGET_DOTPROD KESTRUNE_INLINE uint32x4_t timesByteBase(uint32x4_t sum) {
-  return vreinterpretq_u32_u8(vextq_u8(vdupq_n_u8(0), vreinterpretq_u8_u32(sum), 15));
-}
-
-// S' = S + 1 for the rounded-down colour, the one whose S is 147 * 10^6.
-KESTRUNE_TARGET_DOTPROD KESTRUNE_INLINE uint32x4_t withRoundedDown(uint32x4_t sum) {
-  return vsubq_u32(sum, vceqq_u32(sum, vdupq_n_u32(kLevelBase - kRoundedDownRemainder)));
-}
-
-// floor(-S' * kQuotientMultiplier / 2^31) for four pixel words; lanes 0-2
-// of `constants` hold the digits, lane 3 the negated multiplier.
-KESTRUNE_TARGET_DOTPROD KESTRUNE_INLINE int32x4_t quotientFromDigits(uint32x4_t color, uint32x4_t constants) {
-  uint32x4_t sum = dotDigits<0>(vdupq_n_u32(0), color, constants);
-  sum = dotDigits<1>(timesByteBase(sum), color, constants);
-  sum = dotDigits<2>(timesByteBase(sum), color, constants);
-  return quotientOf(withRoundedDown(sum), constants);
-}
-
-// 16 levels, the four vectors step by step (see levelsFromShiftedCopies).
-KESTRUNE_TARGET_DOTPROD KESTRUNE_INLINE uint8x16_t levelsFromDigits(const uint32_t* pixels,
-                                                                    uint32x4_t constants) {
-  const uint32x4_t c0 = vld1q_u32(pixels), c1 = vld1q_u32(pixels + 4);
-  const uint32x4_t c2 = vld1q_u32(pixels + 8), c3 = vld1q_u32(pixels + 12);
-  const uint32x4_t zero = vdupq_n_u32(0);
-  uint32x4_t sum0 = dotDigits<0>(zero, c0, constants), sum1 = dotDigits<0>(zero, c1, constants);
-  uint32x4_t sum2 = dotDigits<0>(zero, c2, constants), sum3 = dotDigits<0>(zero, c3, constants);
-  sum0 = dotDigits<1>(timesByteBase(sum0), c0, constants);
-  sum1 = dotDigits<1>(timesByteBase(sum1), c1, constants);
-  sum2 = dotDigits<1>(timesByteBase(sum2), c2, constants);
-  sum3 = dotDigits<1>(timesByteBase(sum3), c3, constants);
-  sum0 = dotDigits<2>(timesByteBase(sum0), c0, constants);
-  sum1 = dotDigits<2>(timesByteBase(sum1), c1, constants);
-  sum2 = dotDigits<2>(timesByteBase(sum2), c2, constants);
-  sum3 = dotDigits<2>(timesByteBase(sum3), c3, constants);
-  const int32x4_t q0 = quotientOf(withRoundedDown(sum0), constants);
-  const int32x4_t q1 = quotientOf(withRoundedDown(sum1), constants);
-  const int32x4_t q2 = quotientOf(withRoundedDown(sum2), constants);
-  const int32x4_t q3 = quotientOf(withRoundedDown(sum3), constants);
-  return vcombine_u8(levelsOf(q0, q1), levelsOf(q2, q3));
-}
-
-}  // namespace
-
-KESTRUNE_TARGET_DOTPROD void effectRowNeonDot(uint32_t* pixels, size_t count) {
-  const uint32_t lanes[4] = {kDigitsHigh, kDigitsMiddle, kDigitsLow, 0u - kQuotientMultiplier};
-  const uint32x4_t constants = vld1q_u32(lanes);
-  size_t i = 0;
-  for (; i + 32 <= count; i += 32) {
-    const uint8x16_t levels0 = levelsFromDigits(pixels + i, constants);
-    const uint8x16_t levels1 = levelsFromDigits(pixels + i + 16, constants);
-    storeGray(pixels + i, levels0);
-    storeGray(pixels + i + 16, levels1);
-  }
-  for (; i + 16 <= count; i += 16) storeGray(pixels + i, levelsFromDigits(pixels + i, constants));
-  for (; i + 4 <= count; i += 4) {
-    vst1q_u32(pixels + i, grayOf(quotientFromDigits(vld1q_u32(pixels + i), constants)));
-  }
-  for (; i < count; ++i) pixels[i] = effectPixel(pixels[i]);
-}
-
-#endif
 
 #endif

@@ -4,8 +4,11 @@
 build does (clang for the Android triples, the release level -O2), takes the
 steady-state loop out of the assembly, and runs llvm-mca on the cores phones
 use. libyuv's gray rows, disassembled from Debian's arm64 package, run on the
-same models. Figures are cycles and instructions per pixel; read them as
-+-30%: they compare kernels, they do not time phones.
+same models. LLVM has no AArch32 model of the Cortex-A53 and A55, the cores
+most 32-bit apps run on, so the armeabi-v7a loop is also translated one
+instruction for one into A64 and run on those cores' A64 models (the A53*
+and A55* columns). Figures are cycles and instructions per pixel; read them
+as +-30%: they compare kernels, they do not time phones.
 
 usage: arm_model.py --root DIR --build DIR [--libyuv-arm64 SO] [--libyuv-armhf SO]
 """
@@ -61,15 +64,23 @@ ARM64_CORES = [
     ("A53", MCA14, "cortex-a53", True),
     ("A55", MCA14, "cortex-a55", True),
     ("A55/19", MCA19, "cortex-a55", True),
+    ("A510", MCA19, "cortex-a510", True),
     ("N1", MCA19, "neoverse-n1", False),
     ("V1", MCA19, "neoverse-v1", False),
+    ("N2", MCA19, "neoverse-n2", False),
 ]
 ARMV7_CORES = [
     ("A9", MCA14, "cortex-a9", False),
     ("A57", MCA14, "cortex-a57", False),
 ]
-TARGETS = {"A53": 6.5, "A55": 3.75, "N1": 1.8, "V1": 0.9, "A9": 5.0, "A57": 1.5}
-DOTPROD_CORES = {"A55", "A55/19", "N1", "V1"}
+# The armeabi-v7a loop in A64 on the in-order cores without an A32 model.
+STAND_IN_CORES = [
+    ("A53*", MCA14, "cortex-a53", True),
+    ("A55*", MCA14, "cortex-a55", True),
+]
+TARGETS = {"A53": 4.3, "A55": 3.0, "A510": 1.9, "N1": 1.42, "V1": 0.75, "N2": 1.42, "A9": 4.6, "A57": 1.5,
+           "A53*": 5.25, "A55*": 3.75}
+DOTPROD_CORES = {"A55", "A55/19", "A510", "N1", "V1", "N2"}
 
 
 def run(cmd, **kwargs):
@@ -126,6 +137,8 @@ def loops_of(items):
         if insn is None or not BRANCH.match(insn):
             continue
         target = BRANCH.match(insn).group(1)
+        if re.match(r"^\d+b$", target):  # a local label of inline assembly, backwards
+            target = target[:-1]
         starts = [i for i, (label, _) in enumerate(items[:j]) if label == target]
         if not starts:
             continue
@@ -189,6 +202,155 @@ def split_post_index(insn):
         step = f"#{bytes_}" if arm_post.group(3) == "!" else arm_post.group(4)
         return [arm_post.group(1), f"add {base}, {base}, {step}"]
     return [insn]
+
+
+# --- The armeabi-v7a loop in A64 ----------------------------------------------
+# One A64 instruction for each A32/Thumb-2 one, on the registers that alias:
+# qN is vN, dN the low (even N) or high (odd N) half of v(N / 2), rN is xN.
+# Where A64 writes a high half it has the "2" form (addhn2, sqxtun2), which
+# also reads the register, as the A32 write of an odd d register does not:
+# that dependency is the stand-in's own, so a loop should not depend on it
+# (the kernel's schedule keeps such pairs apart). A load or store of one Q
+# register is the plain ldr/str q. An instruction without a rule here stops
+# the model rather than being guessed.
+
+A32_ELEMENT = {"8": "16b", "16": "8h", "32": "4s", "64": "2d"}
+A32_HALF = {"8": "8b", "16": "4h", "32": "2s", "64": "1d"}
+A32_NARROW = {"16": ("8b", "16b", "8h"), "32": ("4h", "8h", "4s"), "64": ("2s", "4s", "2d")}
+A32_CONDITIONS = "eq|ne|hs|cs|lo|cc|mi|pl|vs|vc|hi|ls|ge|lt|gt|le"
+
+
+def a64_core(register):
+    register = register.strip()
+    if register.startswith("#"):
+        return register
+    named = {"sp": "sp", "lr": "x14", "ip": "x12"}
+    if register in named:
+        return named[register]
+    if re.match(r"^r\d+$", register):
+        return "x" + register[1:]
+    raise ValueError(f"no A64 register for {register}")
+
+
+def a64_vector(register, size):
+    register = register.strip()
+    if register.startswith("q"):
+        return f"v{register[1:]}.{A32_ELEMENT[size]}"
+    return f"v{int(register[1:]) // 2}.{A32_HALF[size]}"
+
+
+def a64_scalar(register, size):
+    """d18[1] -> v9.s[1] (+2 for the high half)."""
+    m = re.match(r"^d(\d+)\[(\d)\]$", register.strip())
+    number, lane = int(m.group(1)), int(m.group(2))
+    per_half = {"16": 4, "32": 2}[size]
+    return f"v{number // 2}.{ {'16': 'h', '32': 's'}[size] }[{number % 2 * per_half + lane}]"
+
+
+def a32_registers(text):
+    registers = []
+    for part in (p.strip() for p in text.split(",")):
+        if "-" in part:
+            first, last = (x.strip() for x in part.split("-"))
+            registers += [f"{first[0]}{n}" for n in range(int(first[1:]), int(last[1:]) + 1)]
+        else:
+            registers.append(part)
+    return registers
+
+
+def a64_memory(insn, transferred):
+    """[r3:128]! / [r3], r1 / [r3] -> the A64 address and post-index."""
+    m = re.search(r"\[(\w+)(?::\d+)?\](!|,\s*(\w+))?", insn)
+    base = a64_core(m.group(1))
+    if m.group(2) == "!":
+        return f"[{base}], #{transferred}"
+    if m.group(3):
+        return f"[{base}], {a64_core(m.group(3))}"
+    return f"[{base}]"
+
+
+def a64_stand_in(insn):
+    """The A64 instruction standing in for one A32/Thumb-2 instruction."""
+    insn = insn.strip()
+    mnemonic, rest = (re.split(r"\s+", insn, maxsplit=1) + [""])[:2]
+    operands = [o.strip() for o in re.split(r",(?![^{]*\})(?![^\[]*\])", rest)] if rest else []
+    base, _, suffix = mnemonic.partition(".")
+    size = re.sub(r"\D", "", suffix.split(".")[0]) or "32"
+    signed = suffix.startswith("s")
+    if base in ("vld1", "vst1", "vld4", "vst4"):
+        registers = a32_registers(re.search(r"\{(.*)\}", rest).group(1))
+        address = a64_memory(rest, 8 * len(registers))
+        halves = [int(r[1:]) for r in registers]
+        kind = "ld" if base.startswith("vld") else "st"
+        if base.endswith("1"):
+            quads = sorted({h // 2 for h in halves})
+            if len(halves) == 2 * len(quads) and len(quads) == 1 and "], x" not in address:
+                return f"{'ldr' if kind == 'ld' else 'str'} q{quads[0]}, {address}"
+            return f"{kind}1 {{{', '.join(f'v{q}.16b' for q in quads)}}}, {address}"
+        vectors = [h // 2 for h in halves]
+        if len(set(vectors)) < len(vectors):  # halves of the same q: A64 lists distinct registers
+            vectors = [vectors[0] + n for n in range(len(vectors))]
+        return f"{kind}4 {{{', '.join(f'v{v}.{A32_HALF[size]}' for v in vectors)}}}, {address}"
+    if not mnemonic.startswith("v"):
+        plain = re.sub(r"\.[wn]$", "", mnemonic)
+        branch = re.match(rf"^b({A32_CONDITIONS})?$", plain)
+        if branch:
+            return f"b.{branch.group(1)} {rest}" if branch.group(1) else f"b {rest}"
+        if plain in ("cmp", "cmn", "mov"):
+            return f"{plain} {a64_core(operands[0])}, {a64_core(operands[1])}"
+        if plain in ("add", "adds", "sub", "subs"):
+            if len(operands) == 2:
+                operands = [operands[0]] + operands
+            return f"{plain} {', '.join(a64_core(o) for o in operands)}"
+        raise ValueError(f"no A64 stand-in for {insn}")
+    by_scalar = {"vmla": "mla", "vmls": "mls", "vmul": "mul", "vqdmulh": "sqdmulh"}
+    if base in by_scalar and len(operands) == 3 and "[" in operands[2]:
+        return f"{by_scalar[base]} {a64_vector(operands[0], size)}, {a64_vector(operands[1], size)}, " \
+               f"{a64_scalar(operands[2], size)}"
+    three = {"vmla": "mla", "vmul": "mul", "vadd": "add", "vsub": "sub", "vqdmulh": "sqdmulh", "vceq": "cmeq",
+             "vqsub": "sqsub" if signed else "uqsub", "vmax": "smax" if signed else "umax",
+             "vmin": "smin" if signed else "umin"}
+    if base in three and len(operands) == 3:
+        return f"{three[base]} {', '.join(a64_vector(o, size) for o in operands)}"
+    bitwise = {"vand": "and", "vorr": "orr", "veor": "eor", "vbic": "bic"}
+    if base in bitwise:
+        if len(operands) == 2 and operands[1].startswith("#"):  # vbic.i32 q8, #0xff000000
+            value, shift = int(operands[1][1:], 0), 0
+            while value > 0xFF:
+                value, shift = value >> 8, shift + 8
+            return f"{bitwise[base]} {a64_vector(operands[0], size)}, #{value}, lsl #{shift}"
+        if base == "vorr" and operands[1] == operands[2]:
+            return f"mov {a64_vector(operands[0], '8')}, {a64_vector(operands[1], '8')}"
+        return f"{bitwise[base]} {', '.join(a64_vector(o, '8') for o in operands)}"
+    shifts = {"vshr": ("s" if signed else "u") + "shr", "vsra": ("s" if signed else "u") + "sra", "vshl": "shl",
+              "vsli": "sli", "vsri": "sri"}
+    if base in shifts:
+        if len(operands) == 2:
+            operands = [operands[0]] + operands
+        return f"{shifts[base]} {a64_vector(operands[0], size)}, {a64_vector(operands[1], size)}, {operands[2]}"
+    narrowing = {"vaddhn": "addhn", "vsubhn": "subhn", "vshrn": "shrn", "vqmovun": "sqxtun",
+                 "vqmovn": "sqxtn" if signed else "uqxtn", "vmovn": "xtn", "vqshrun": "sqshrun"}
+    if base in narrowing:
+        low, high, wide = A32_NARROW[size]
+        number = int(operands[0][1:])
+        sources = ", ".join(f"v{o[1:]}.{wide}" if o.startswith("q") else o for o in operands[1:])
+        return f"{narrowing[base]}{'2' if number % 2 else ''} v{number // 2}.{high if number % 2 else low}, {sources}"
+    if base == "vmov" and len(operands) == 2 and operands[1].startswith("#"):
+        value = int(operands[1][1:], 0)
+        if size == "8":
+            return f"movi {a64_vector(operands[0], '8')}, #{value}"
+        shift = 0
+        while value > 0xFF:
+            value, shift = value >> 8, shift + 8
+        return f"movi {a64_vector(operands[0], size)}, #{value}, lsl #{shift}"
+    if base == "vmov" and len(operands) == 2:
+        return f"mov {a64_vector(operands[0], '8')}, {a64_vector(operands[1], '8')}"
+    raise ValueError(f"no A64 stand-in for {insn}")
+
+
+def a64_loop(body):
+    """The A64 stand-in of an armeabi-v7a loop (labels kept)."""
+    return [insn if insn.endswith(":") else a64_stand_in(insn) for insn in body]
 
 
 # --- Kernels and peers -------------------------------------------------------
@@ -299,52 +461,72 @@ def main():
     os.makedirs(args.build, exist_ok=True)
 
     print("Model: llvm-mca 14 and 19, clang 14 -O2 for the Android triples; +-30%.")
-    print("Trusted figure: in-order A53/A55 as compiled; out-of-order N1, V1, A9, A57 with each post-indexed")
-    print("store split into the store and an add (llvm-mca makes the next load wait for the whole store).")
+    print("Trusted figure: in-order A53/A55/A510 as compiled; out-of-order N1, V1, N2, A9, A57 with each")
+    print("post-indexed store split into the store and an add (llvm-mca makes the next load wait for the")
+    print("whole store). A53* and A55*: the armeabi-v7a loop in A64, one instruction for one, in order.")
     print("Memory bound in place: 8 bytes per pixel (read and write) at 10-20 GB/s from one 2 GHz core,")
     print("about 0.8-1.6 cycles per pixel; an in-cache row is bound only by the kernel.")
 
     # arm64-v8a
     effect64 = compile_kernel(args.root, args.build, "effect.cpp", "arm64-v8a", "-O2")
     neon64 = compile_kernel(args.root, args.build, "effect_neon.cpp", "arm64-v8a", "-O2")
+    dot64 = compile_kernel(args.root, args.build, "effect_neon_dot.cpp", "arm64-v8a", "-O2")
     rows = []
     for name, asm, function, cores in [
-            ("effectRowNeonDot (dot products)", neon64, "effectRowNeonDot", DOTPROD_CORES),
+            ("effectRowNeonDot (dot products)", dot64, "effectRowNeonDot", DOTPROD_CORES),
             ("effectRowNeon", neon64, "effectRowNeon", None),
             ("effectRowScalar (clang vectorises)", effect64, "effectRowScalar", None)]:
         body, _ = kernel_loop(asm, function, "arm64-v8a")
         chosen = [c for c in ARM64_CORES if cores is None or c[0] in cores]
         rows.append((name, model(body, pixels_per_iteration(body, 4), chosen, "aarch64", "+dotprod")))
+    libyuv_gray = None
+    libyuv_rows = [("libyuv ARGBGrayRow_NEON (gray)", "ARGBGrayRow_NEON", 4),
+                   ("libyuv ARGBToYMatrixRow_NEON (Y)", "ARGBToYMatrixRow_NEON", 1)]
     if args.libyuv_arm64:
-        for name, symbol, out_bytes in [("libyuv ARGBGrayRow_NEON (gray)", "ARGBGrayRow_NEON", 4),
-                                        ("libyuv ARGBToYMatrixRow_NEON (Y)", "ARGBToYMatrixRow_NEON", 1)]:
+        exported = run([OBJDUMP, "-T", args.libyuv_arm64])
+        dot_rows = sorted(set(re.findall(r"\b(ARGB(?:Gray|ToY\w*)Row_\w*Dot\w*)\b", exported, re.I)))
+        libyuv_rows += [(f"libyuv {symbol} (dot products)", symbol, 4 if "Gray" in symbol else 1)
+                        for symbol in dot_rows]
+        for name, symbol, out_bytes in libyuv_rows:
             body = libyuv_loop(args.libyuv_arm64, symbol)
-            rows.append((name, model(body, pixels_per_iteration(body, out_bytes), ARM64_CORES, "aarch64", "")))
+            rows.append((name, model(body, pixels_per_iteration(body, out_bytes), ARM64_CORES, "aarch64",
+                                     "+dotprod")))
+        libyuv_gray = libyuv_loop(args.libyuv_arm64, "ARGBGrayRow_NEON")
     print_table("arm64-v8a", ARM64_CORES, rows)
     print_artefact(ARM64_CORES, rows)
-    if args.libyuv_arm64:
-        print("  (libyuv 1857 in Debian 12 has no dot-product row; its Y row writes one byte per pixel.)")
+    if args.libyuv_arm64 and len(libyuv_rows) == 2:
+        print("  (this libyuv has no dot-product row, Debian 12's 1857 among them; its Y row writes one byte")
+        print("   per pixel.)")
 
-    # armeabi-v7a, Thumb-2
+    # armeabi-v7a, Thumb-2; A53* and A55*: the loop in A64
     neon32 = {level: compile_kernel(args.root, args.build, "effect_neon.cpp", "armeabi-v7a", level)
               for level in ("-O2", "-Os", "-Oz")}
     effect32 = compile_kernel(args.root, args.build, "effect.cpp", "armeabi-v7a", "-O2")
+    cores32 = ARMV7_CORES + STAND_IN_CORES
     rows = []
     for name, asm, function in [("effectRowNeon", neon32["-O2"], "effectRowNeon"),
                                 ("effectRowNeon at -Os", neon32["-Os"], "effectRowNeon"),
                                 ("effectRowNeon at -Oz", neon32["-Oz"], "effectRowNeon"),
                                 ("effectRowScalar (VFP doubles)", effect32, "effectRowScalar")]:
         body, _ = kernel_loop(asm, function, "armeabi-v7a")
-        rows.append((name, model(body, pixels_per_iteration(body, 4), ARMV7_CORES,
-                                 "thumbv7-linux-androideabi", "+neon")))
-    print_table("armeabi-v7a (Thumb-2)", ARMV7_CORES, rows)
-    print_artefact(ARMV7_CORES, rows)
-    print("  (-Oz schedules for register pressure and leaves the four vectors' chains one after another;")
-    print("   the build descriptions compile the library at -O2 whatever the app's level.)")
+        pixels = pixels_per_iteration(body, 4)
+        figures = model(body, pixels, ARMV7_CORES, "thumbv7-linux-androideabi", "+neon")
+        if "Scalar" not in name:  # VFP doubles have no stand-in here
+            figures.update(model(a64_loop(body), pixels, STAND_IN_CORES, "aarch64", ""))
+        rows.append((name, figures))
+    if libyuv_gray:
+        rows.append(("libyuv ARGBGrayRow_NEON, A64 row", model(libyuv_gray, pixels_per_iteration(libyuv_gray, 4),
+                                                                 [("A53*",) + ARM64_CORES[0][1:],
+                                                                  ("A55*",) + ARM64_CORES[1][1:]],
+                                                                 "aarch64", "")))
+    print_table("armeabi-v7a (Thumb-2)", cores32, rows)
+    print_artefact(cores32, rows)
+    print("  (the main loop is assembly, the same at every level; -Oz changes only the short tails)")
     if args.libyuv_armhf:
         names = run([OBJDUMP, "-T", args.libyuv_armhf])
         if "ARGBGrayRow_NEON" not in names:
-            print("  (Debian's armhf libyuv is built for the armhf baseline without NEON: no NEON row to compare.)")
+            print("  (Debian's armhf libyuv is built for the armhf baseline without NEON: no NEON row to compare;")
+            print("   its A64 gray row stands in on A53* and A55*.)")
 
     # armeabi: instructions per pixel in the shipped (Thumb) build, no calls.
     print("\narmeabi (Thumb build, the row in ARM state): effectRowInteger, instructions per pixel")
