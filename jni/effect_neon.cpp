@@ -14,7 +14,6 @@
 
 #include <arm_neon.h>
 
-
 // The steps are inlined into the row functions even at -Oz (the level
 // newer ndk-builds use for Thumb code), where a call per vector would cost
 // more than the vector's work.
