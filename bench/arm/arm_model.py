@@ -468,7 +468,7 @@ def main():
     print("about 0.8-1.6 cycles per pixel; an in-cache row is bound only by the kernel.")
 
     # arm64-v8a
-    effect64 = compile_kernel(args.root, args.build, "effect.cpp", "arm64-v8a", "-O2")
+    effect64 = compile_kernel(args.root, args.build, "effect_pixel.cpp", "arm64-v8a", "-O2")
     neon64 = compile_kernel(args.root, args.build, "effect_neon.cpp", "arm64-v8a", "-O2")
     dot64 = compile_kernel(args.root, args.build, "effect_neon_dot.cpp", "arm64-v8a", "-O2")
     rows = []
@@ -501,7 +501,7 @@ def main():
     # armeabi-v7a, Thumb-2; A53* and A55*: the loop in A64
     neon32 = {level: compile_kernel(args.root, args.build, "effect_neon.cpp", "armeabi-v7a", level)
               for level in ("-O2", "-Os", "-Oz")}
-    effect32 = compile_kernel(args.root, args.build, "effect.cpp", "armeabi-v7a", "-O2")
+    effect32 = compile_kernel(args.root, args.build, "effect_pixel.cpp", "armeabi-v7a", "-O2")
     cores32 = ARMV7_CORES + STAND_IN_CORES
     rows = []
     for name, asm, function in [("effectRowNeon", neon32["-O2"], "effectRowNeon"),
