@@ -8,6 +8,20 @@
 
 read -r -a ANDROID_ABIS <<<"$(table_fact abis)"
 
+# Debug information that names no folder of the machine that built it, so
+# that the same tree gives the same bytes wherever it is built (the NDK's
+# -g writes the build folder and the sources' absolute paths): the sources
+# named relative to the tree, and "." as the folder they were compiled in.
+# Both build descriptions get them, through the compiler flags that
+# CMake's and ndk-build's callers add (CFLAGS, APP_CFLAGS).
+android_path_cflags() {
+  local physical
+  physical=$(cd "$root" && pwd -P)
+  printf '%s ' "-ffile-prefix-map=$root/="
+  [[ "$physical" == "$root" ]] || printf '%s ' "-ffile-prefix-map=$physical/="
+  printf '%s\n' "-fdebug-compilation-dir=."
+}
+
 # android_api_level ABI [LEVEL]: the API level the build targets, the ABI's
 # oldest when none or a lower one is asked for.
 android_api_level() {
@@ -17,7 +31,8 @@ android_api_level() {
 }
 
 # android_cmake_build ABI BUILD_DIR [CMAKE_ARGUMENT...]: configures and
-# builds the library (Release, warnings as errors). On failure prints the
+# builds the library (Release, warnings as errors, the debug information's
+# paths relative). On failure prints the
 # build's own messages and returns non-zero.
 android_cmake_build() {
   local abi=$1 build=$2
@@ -26,7 +41,9 @@ android_cmake_build() {
   mkdir -p "$(dirname "$build")"
   # jni/CMakeLists.txt, as an app's Gradle build configures it: the library
   # lands in the folder the caller names (BUILD_DIR/lib here).
-  if ! cmake -S "$root/jni" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/android/toolchain.cmake" -DANDROID_ABI="$abi" \
+  local path_cflags
+  path_cflags=$(android_path_cflags)
+  if ! CFLAGS="$path_cflags" CXXFLAGS="$path_cflags" cmake -S "$root/jni" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/android/toolchain.cmake" -DANDROID_ABI="$abi" \
     -DCMAKE_LIBRARY_OUTPUT_DIRECTORY="$build/lib" -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_WERROR=ON "$@" \
     >"$log" 2>&1; then
     echo "configuring $abi failed:" >&2
@@ -43,14 +60,15 @@ android_cmake_build() {
 }
 
 # android_ndk_build OUT_DIR [MAKE_SETTING...]: builds jni/Android.mk with the
-# ndk-build driver (warnings as errors) into OUT_DIR/libs/<abi>/, its log in
+# ndk-build driver (warnings as errors, the debug information's paths
+# relative) into OUT_DIR/libs/<abi>/, its log in
 # OUT_DIR.log. On failure prints the log and returns non-zero.
 android_ndk_build() {
   local out=$1
   shift
   mkdir -p "$(dirname "$out")"
   if ! make --no-print-directory -s -C "$root" -f android/ndk-build/build.mk -j "$(build_jobs)" \
-    NDK_OUT="$out/obj" NDK_LIBS_OUT="$out/libs" KESTRUNE_WERROR=1 "$@" >"$out.log" 2>&1; then
+    NDK_OUT="$out/obj" NDK_LIBS_OUT="$out/libs" KESTRUNE_WERROR=1 APP_CFLAGS="$(android_path_cflags)" "$@" >"$out.log" 2>&1; then
     cat "$out.log" >&2
     return 1
   fi
