@@ -17,14 +17,14 @@
 #              PREFIX.android.kestrune.KestruneActivity
 #   --out      folder to write kestrune-VERSION.aar into
 #   --version  default: the VERSION file
-#   --min-sdk  default: the lowest level of the ABIs in DIR (armeabi 8,
-#              armeabi-v7a and x86 16, arm64-v8a and x86_64 21, riscv64 35)
+#   --min-sdk  default: the lowest of the oldest API levels of the ABIs in
+#              DIR (android/abis.txt)
 # Exit status 0 written (its path printed), 1 refused or failed (the reason
 # on standard error; nothing written), 2 bad arguments.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-. "$root/scripts/android-build.sh"
+. "$root/scripts/lib/android.sh"
 . "$root/scripts/lib/symbols.sh"
 
 usage() {

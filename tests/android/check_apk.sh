@@ -37,7 +37,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
-. "$root/scripts/android-build.sh"
+. "$root/scripts/lib/android.sh"
 framework_res=${KESTRUNE_FRAMEWORK_RES:-/usr/share/android-framework-res/framework-res.apk}
 
 libs=

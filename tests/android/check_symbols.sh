@@ -10,8 +10,9 @@
 #     name and DW_AT_comp_dir are relative, and no other path in it is
 #     absolute but the system's headers under /usr;
 #   - llvm-symbolizer, given the unstripped file, turns an address in the
-#     middle of the exported native method (taken from the stripped file's
-#     dynamic symbol table) into that function, at a line of bitmap.cpp;
+#     second half of the exported native method (taken from the stripped
+#     file's dynamic symbol table; the first from the middle on that has a
+#     line) into that function, at a line of bitmap.cpp;
 #   - with --zip: the archive holds exactly SYMBOLS' <abi>/libkestrune.so
 #     files at those paths, byte for byte.
 #
@@ -114,17 +115,26 @@ for abi in "${abis[@]}"; do
     continue
   fi
   # Thumb functions have bit 0 of their address set; instructions are at
-  # even addresses on every ABI here.
-  address=$(printf '0x%x' $(((0x$value & ~1) + (size / 2 & ~1))))
-  frames=$(llvm-symbolizer --obj="$unstripped" "$address")
-  # Pairs of lines, innermost inlined frame first: function, then
-  # file:line:column. The last pair is the function the address is in.
-  function=$(sed '/^$/d' <<<"$frames" | tail -n 2 | head -n 1)
-  location=$(sed '/^$/d' <<<"$frames" | tail -n 1)
-  if [[ "$function" == "$name" && "$location" =~ (^|/)bitmap\.cpp:([1-9][0-9]*): ]]; then
-    pass "$abi: $address (${name##*_} + $((address - (0x$value & ~1)))) symbolizes to $function at $location"
+  # even addresses on every ABI here. From the middle of the function on,
+  # the first address that the line table gives a line (code the compiler
+  # made up, such as a spill, has line 0).
+  start=$((0x$value & ~1))
+  middle=$((start + (size / 2 & ~1)))
+  addresses=()
+  for ((address = middle; address < start + size; address += 2)); do addresses+=("$(printf '0x%x' "$address")"); done
+  # One block per address, blocks separated by a blank line: pairs of lines,
+  # innermost inlined frame first (function, then file:line:column); the
+  # last pair is the function the address is in.
+  read -r index function location < <(printf '%s\n' "${addresses[@]}" | llvm-symbolizer --obj="$unstripped" |
+    awk -v RS= -F '\n' '$NF !~ /:0:[0-9]+$/ { print NR - 1, $(NF - 1), $NF; found = 1; exit }
+      END { if (!found) print -1, "-", "-" }') || true
+  if [[ "$index" -lt 0 ]]; then
+    fail "$abi: llvm-symbolizer --obj=$unstripped gives no line for any address from $(printf '0x%x' "$middle") to the end of $name"
+  elif [[ "$function" == "$name" && "$location" =~ (^|/)bitmap\.cpp:([1-9][0-9]*): ]]; then
+    address=${addresses[index]}
+    pass "$abi: $address (${name##*_} + $((address - start))) symbolizes to $function at $location"
   else
-    fail "$abi: llvm-symbolizer --obj=$unstripped $address gave"$'\n'"$frames"$'\n'"expected $name at bitmap.cpp:LINE"
+    fail "$abi: llvm-symbolizer --obj=$unstripped ${addresses[index]} gave $function at $location; expected $name at bitmap.cpp:LINE"
   fi
 done
 

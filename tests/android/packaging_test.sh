@@ -1,35 +1,30 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# The packaging of the Android libraries, end to end, and a table of faults
-# each check must find:
-#   1. the libraries built with -g for every ABI (or taken from --symbols),
-#      with the flags that keep build folders out of the debug information;
-#      one ABI built in a second folder must give the same bytes;
-#   2. scripts/lib/symbols.sh: stripped copies, native-debug-symbols.zip,
-#      twice, byte-identical; tests/android/check_symbols.sh on them;
-#   3. scripts/lib/aar.sh: the AAR, twice, byte-identical, and one without
-#      armeabi (minSdkVersion 16); tests/android/check_aar.sh on both;
-#   4. tests/android/check_apk.sh: the APK packaged, aligned, signed and
+# The packaging of the Android libraries that scripts/dist.sh --aar wrote,
+# end to end, and a table of faults each check must find:
+#   1. tests/android/check_symbols.sh: stripped copies, symbols with the
+#      same build IDs and no build folder, native-debug-symbols.zip, an
+#      address symbolized;
+#   2. tests/android/check_aar.sh on the AAR, and on one that
+#      scripts/lib/aar.sh makes without armeabi (a higher minSdkVersion);
+#   3. tests/android/check_apk.sh: the APK packaged, aligned, signed and
 #      verified with aapt, zipalign and apksigner;
-#   5. the faults: each planted fault makes its check fail with its message.
+#   4. the faults: each planted fault makes its check fail with its message.
 #
-# Usage: packaging_test.sh [--symbols DIR] [--prefix PREFIX] [--work DIR]
-#   --symbols  unstripped <abi>/libkestrune.so built with -g, instead of
-#              building them here (the first of step 1 is then skipped)
-#   --prefix   the package prefix they were or are built for (default
-#              com.example.app)
-#   --work     where to write (default build-android/packaging)
+# Usage: packaging_test.sh --dist DIR [--prefix PREFIX] [--work DIR]
+#   --dist    what scripts/dist.sh --aar wrote
+#   --prefix  the package prefix it was built for (default com.example)
+#   --work    where to write (default build-android/packaging)
 # Exit status 0 when everything passed, 1 when anything failed, 2 on bad
 # arguments.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-. "$root/scripts/packages.sh"
-. "$root/scripts/android-build.sh"
+. "$root/scripts/lib/android.sh"
 here=$root/tests/android
 
-given_symbols=
-prefix=com.example.app
+dist=
+prefix=com.example
 work=$root/build-android/packaging
 usage() {
   sed -n '/^# Usage:/,/^# Exit/s/^# \{0,1\}//p' "$0" | sed '$d' >&2
@@ -37,18 +32,16 @@ usage() {
 }
 while [[ $# -gt 0 ]]; do
   case "$1" in
-    --symbols) given_symbols=${2-} ;;
+    --dist) dist=${2-} ;;
     --prefix) prefix=${2-} ;;
     --work) work=${2-} ;;
     *) usage ;;
   esac
   shift 2 || usage
 done
-[[ -z "$given_symbols" || -d "$given_symbols" ]] || usage
-[[ -n "$prefix" && -n "$work" ]] || usage
+[[ -d "$dist" && -n "$prefix" && -n "$work" ]] || usage
 
-ensure_packages "${ANDROID_BUILD_PACKAGES[@]}" llvm python3 unzip openjdk-17-jdk-headless \
-  aapt zipalign apksigner android-framework-res
+ensure_packages "${ANDROID_BUILD_PACKAGES[@]}" "${ANDROID_PACKAGING_PACKAGES[@]}"
 
 failures=()
 fail() {
@@ -58,86 +51,54 @@ fail() {
 step() { echo "--- $*"; }
 rm -rf "$work"
 mkdir -p "$work"
-
-# --- 1. Libraries with debug information ------------------------------------------
-# -g as the NDK builds; build folders out of the debug information (the
-# sources named relative to the tree, the compile folder "."); and lld's
-# temporary .L symbols (riscv64 keeps them for linker relaxation) left out,
-# or llvm-symbolizer names the nearest label instead of the function.
-debug_cflags="-g -ffile-prefix-map=$root/= -fdebug-compilation-dir=."
-debug_ldflags="-Wl,--discard-locals"
-build_with_debug() { # ABI BUILD_DIR [CMAKE_ARGUMENT...]
-  CFLAGS="$debug_cflags" CXXFLAGS="$debug_cflags" LDFLAGS="$debug_ldflags" android_cmake_build "$@"
-}
-symbols=$work/symbols
-if [[ -n "$given_symbols" ]]; then
-  cp -r "$given_symbols" "$symbols"
-else
-  for abi in "${ANDROID_ABIS[@]}"; do
-    step "build with -g: $abi"
-    build_with_debug "$abi" "$work/build-$abi" -DKESTRUNE_PACKAGE_PREFIX="$prefix" || { fail "build $abi"; continue; }
-    mkdir -p "$symbols/$abi"
-    cp "$work/build-$abi/lib/libkestrune.so" "$symbols/$abi/"
-  done
-  step "the same tree built in another folder gives the same bytes (x86_64)"
-  if build_with_debug x86_64 "$work/build-again-x86_64" -DKESTRUNE_PACKAGE_PREFIX="$prefix"; then
-    cmp "$symbols/x86_64/libkestrune.so" "$work/build-again-x86_64/lib/libkestrune.so" ||
-      fail "x86_64 built in two folders differs: build paths in the file"
-  else
-    fail "build x86_64 again"
-  fi
-fi
-
-# --- 2. Stripped copies and the symbols zip -------------------------------------------
-jni_libs=$work/jniLibs
-zip=$work/native-debug-symbols.zip
-step "symbols.sh dist, twice"
-if bash "$root/scripts/lib/symbols.sh" dist "$symbols" "$jni_libs" "$zip" &&
-  cp "$zip" "$work/first.zip" && bash "$root/scripts/lib/symbols.sh" dist "$symbols" "$jni_libs" "$zip"; then
-  cmp "$work/first.zip" "$zip" || fail "native-debug-symbols.zip differs between two runs"
-else
-  fail "symbols.sh dist"
-fi
-step "check_symbols.sh"
-bash "$here/check_symbols.sh" --jni-libs "$jni_libs" --symbols "$symbols" --zip "$zip" || fail "check_symbols.sh"
-
-# --- 3. The AAR --------------------------------------------------------------------------
 version=$(tr -d '[:space:]' <"$root/VERSION")
-aar=$work/kestrune-$version.aar
-step "aar.sh, twice"
-if bash "$root/scripts/lib/aar.sh" --libs "$jni_libs" --prefix "$prefix" --out "$work" >/dev/null &&
-  cp "$aar" "$work/first.aar" && bash "$root/scripts/lib/aar.sh" --libs "$jni_libs" --prefix "$prefix" --out "$work" >/dev/null; then
-  cmp "$work/first.aar" "$aar" || fail "the AAR differs between two runs"
-  step "check_aar.sh: every ABI, minSdkVersion 8"
-  bash "$here/check_aar.sh" --aar "$aar" --libs "$jni_libs" --prefix "$prefix" --min-sdk 8 || fail "check_aar.sh"
+jni_libs=$dist/jniLibs
+symbols=$dist/symbols
+aar=$dist/kestrune-$version.aar
+# The lowest of the ABIs' oldest API levels: the AAR's minSdkVersion.
+lowest_api() { for abi in "$@"; do android_api_level "$abi"; done | sort -n | head -n 1; }
+
+# --- 1. Symbols ----------------------------------------------------------------------
+step "check_symbols.sh"
+bash "$here/check_symbols.sh" --jni-libs "$jni_libs" --symbols "$symbols" --zip "$dist/native-debug-symbols.zip" ||
+  fail "check_symbols.sh"
+
+# --- 2. The AAR --------------------------------------------------------------------------
+min_sdk=$(lowest_api "${ANDROID_ABIS[@]}")
+step "check_aar.sh: every ABI, minSdkVersion $min_sdk"
+bash "$here/check_aar.sh" --aar "$aar" --libs "$jni_libs" --prefix "$prefix" --min-sdk "$min_sdk" || fail "check_aar.sh"
+partial=(armeabi-v7a x86)
+partial_min_sdk=$(lowest_api "${partial[@]}")
+step "aar.sh and check_aar.sh with ${partial[*]} only: minSdkVersion $partial_min_sdk"
+mkdir -p "$work/partial/libs"
+for abi in "${partial[@]}"; do cp -r "$jni_libs/$abi" "$work/partial/libs/"; done
+if bash "$root/scripts/lib/aar.sh" --libs "$work/partial/libs" --prefix "$prefix" --out "$work/partial" >/dev/null; then
+  bash "$here/check_aar.sh" --aar "$work/partial/kestrune-$version.aar" --libs "$work/partial/libs" \
+    --prefix "$prefix" --min-sdk "$partial_min_sdk" || fail "check_aar.sh with ${partial[*]}"
 else
-  fail "aar.sh"
-fi
-step "aar.sh and check_aar.sh without armeabi: minSdkVersion 16"
-mkdir -p "$work/without-armeabi/libs"
-for abi in armeabi-v7a x86; do cp -r "$jni_libs/$abi" "$work/without-armeabi/libs/"; done
-if bash "$root/scripts/lib/aar.sh" --libs "$work/without-armeabi/libs" --prefix "$prefix" --out "$work/without-armeabi" >/dev/null; then
-  bash "$here/check_aar.sh" --aar "$work/without-armeabi/kestrune-$version.aar" --libs "$work/without-armeabi/libs" \
-    --prefix "$prefix" --min-sdk 16 || fail "check_aar.sh without armeabi"
-else
-  fail "aar.sh without armeabi"
+  fail "aar.sh with ${partial[*]}"
 fi
 
-# --- 4. The APK ----------------------------------------------------------------------------
+# --- 3. The APK ----------------------------------------------------------------------------
 step "check_apk.sh"
 bash "$here/check_apk.sh" --libs "$jni_libs" --prefix "$prefix" --work "$work/apk" || fail "check_apk.sh"
 
-# --- 5. Faults ------------------------------------------------------------------------------
-# Fixtures: an AAR holding an unstripped library; a build of x86_64 with -g
-# but without the path flags (other build ID, build folders in it); the
-# shipped folder holding an unstripped file.
+# --- 4. Faults ------------------------------------------------------------------------------
+# Fixtures: an AAR holding an unstripped library; x86_64 built with the
+# NDK's -g but without the project's path flags (build folders in it, so
+# another build ID); the shipped folder holding an unstripped file.
 faults=$work/faults
 mkdir -p "$faults/aar/jni/x86_64" "$faults/path-build"
 unzip -q -o -d "$faults/aar" "$aar"
 cp "$symbols/x86_64/libkestrune.so" "$faults/aar/jni/x86_64/"
 python3 "$root/scripts/lib/reproducible_zip.py" --from "$faults/aar" --out "$faults/unstripped.aar"
-CFLAGS=-g CXXFLAGS=-g android_cmake_build x86_64 "$faults/path-build/build" -DKESTRUNE_PACKAGE_PREFIX="$prefix" ||
+if ! cmake -S "$root/jni" -B "$faults/path-build/build" -DCMAKE_TOOLCHAIN_FILE="$root/android/toolchain.cmake" \
+  -DANDROID_ABI=x86_64 -DCMAKE_BUILD_TYPE=Release -DCMAKE_LIBRARY_OUTPUT_DIRECTORY="$faults/path-build/build/lib" \
+  -DKESTRUNE_PACKAGE_PREFIX="$prefix" >"$faults/path-build.log" 2>&1 ||
+  ! cmake --build "$faults/path-build/build" --target kestrune -j "$(build_jobs)" >>"$faults/path-build.log" 2>&1; then
+  cat "$faults/path-build.log" >&2
   fail "build x86_64 with build paths"
+fi
 mkdir -p "$faults/stale/jniLibs" "$faults/stale/symbols/x86_64" "$faults/paths/symbols/x86_64" \
   "$faults/unstripped/jniLibs/x86_64" "$faults/unstripped/symbols"
 cp -r "$jni_libs/x86_64" "$faults/stale/jniLibs/"

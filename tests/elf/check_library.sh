@@ -312,7 +312,7 @@ if [[ -n "$android" ]]; then
     sort -u)
   # Exit handlers have their own check above.
   unexpected_imports=$(grep -Evx 'atexit|__cxa_atexit|__cxa_finalize' <<<"$imports" |
-    grep -vxF -f <(tr -s ' \n' '\n\n' <<<"$allowed_imports" | sed '/^$/d') || true)
+    grep -vxF -f <(tr -s '[:space:]' '\n' <<<"$allowed_imports" | sed '/^$/d') || true)
   if [[ -n "$unexpected_imports" ]]; then
     fail "imports beyond those $target needs at API $api: $(tr '\n' ' ' <<<"$unexpected_imports")"
   else
