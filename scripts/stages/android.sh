@@ -262,14 +262,16 @@ for key in thumb.armeabi arm.armeabi; do
 done
 
 # --- 9. Prefixes with digits and underscores, from jni/Android.mk ------------------
-# The host libjnigraphics of the JVM tests' build and the platform's liblog.
+# The host libjnigraphics of the JVM tests' build, the platform's liblog and
+# the libc.so double.
 for prefix in com.acme2 com.my_co; do
   step "ndk-build driver, KESTRUNE_PACKAGE_PREFIX=$prefix: the method binds in a JVM"
   ndk=$out/ndk-build-prefix-$prefix
   rm -rf "$ndk"
   if android_ndk_build "$ndk" APP_ABI=x86_64 KESTRUNE_PACKAGE_PREFIX="$prefix"; then
     bash "$root/tests/java/binding/check_binding.sh" --library-dir "$ndk/libs/x86_64" --prefix "$prefix" \
-      --platform-dir /usr/lib/x86_64-linux-gnu/android --platform-dir "$out/loader-host/lib" >"$ndk.jvm.log" 2>&1 ||
+      --platform-dir /usr/lib/x86_64-linux-gnu/android --platform-dir "$out/loader-host/lib" \
+      --platform-dir "$out/loader-host/platform-libc" >"$ndk.jvm.log" 2>&1 ||
       { cat "$ndk.jvm.log" >&2; fail "$prefix: the ndk-build library does not bind in a JVM"; }
   else
     fail "ndk-build driver with KESTRUNE_PACKAGE_PREFIX=$prefix"
