@@ -49,7 +49,8 @@ fail() {
   echo "FAIL: $*" >&2
   failures+=("$1")
 }
-step() { echo "--- $*"; }
+# Each step with the stage's seconds so far, for its share of CI time.
+step() { echo "--- [$SECONDS s] $*"; }
 section_sizes() { readelf -SW "$1" | sed -n 's/^ *\[ *[0-9]*\] *//p' | awk '{ print $1, $5 }'; }
 mkdir -p "$out"
 
@@ -226,20 +227,41 @@ done
 # x86 natively too, through the i386 loader, threads and all.
 runs+=("thumb.x86|x86|/usr/i686-linux-gnu/lib/ld-linux.so.2 --library-path $out/loader-x86/platform-doubles:/usr/i686-linux-gnu/lib|")
 mapfile -t runs < <(printf '%s\n' "${runs[@]}" | sort)
+# The runs are independent: up to $jobs at once, each into its own log,
+# reported in order once all have ended.
+run_logs=()
 for run in "${runs[@]}"; do
   IFS='|' read -r key target runner flags <<<"$run"
+  log=$out/run-${key}-$(tr -c 'a-z0-9-' _ <<<"${runner%% -L*}").log
+  run_logs+=("$log")
+  rm -f "$log" "$log.status"
   library=${library_of[$key]-}
   loader=${loader_of[$target]-}
-  [[ -n "$library" && -n "$loader" ]] || { fail "loader test: $key on ${runner:-this machine}: not built"; continue; }
+  [[ -n "$library" && -n "$loader" ]] || continue
+  while [[ $(jobs -rp | wc -l) -ge $jobs ]]; do wait -n || true; done
+  (
+    started=$SECONDS
+    status=0
+    # shellcheck disable=SC2086  # runner and flags are words
+    timeout 900 $runner "$loader" $flags "$library" >"$log" 2>&1 || status=$?
+    echo "$status $((SECONDS - started))" >"$log.status"
+  ) &
+done
+wait
+for index in "${!runs[@]}"; do
+  IFS='|' read -r key target runner flags <<<"${runs[index]}"
+  log=${run_logs[index]}
   step "loader test: $key on ${runner:-this machine}"
-  log=$out/run-${key}-$(tr -c 'a-z0-9-' _ <<<"${runner%% -L*}").log
-  started=$SECONDS
-  # shellcheck disable=SC2086  # runner and flags are words
-  if timeout 900 $runner "$loader" $flags "$library" >"$log" 2>&1; then
-    echo "    $(grep -E '^\[  PASSED  \]' "$log") in $((SECONDS - started)) s"
+  if [[ ! -f "$log.status" ]]; then
+    fail "loader test: $key on ${runner:-this machine}: not built"
+    continue
+  fi
+  read -r status seconds <"$log.status"
+  if [[ "$status" -eq 0 ]]; then
+    echo "    $(grep -E '^\[  PASSED  \]' "$log") in $seconds s"
   else
     tail -n 40 "$log" >&2
-    fail "loader test: $key on ${runner:-this machine}"
+    fail "loader test: $key on ${runner:-this machine} (exit status $status)"
   fi
 done
 
