@@ -93,6 +93,7 @@ done
 # The stripped copies the app ships pass the same checks.
 symbols_dist "$work/symbols" "$work/jniLibs" "$work/native-debug-symbols.zip" || nothing_written "stripping failed"
 for abi in "${ANDROID_ABIS[@]}"; do
+  ! symbols_has_debug_info "$work/jniLibs/$abi/libkestrune.so" || nothing_written "the stripped $abi library has debug information"
   android_check_library "$work/jniLibs/$abi/libkestrune.so" "$(android_exported_symbol "$work/build-$abi")" "$abi" \
     "$(android_api_level "$abi")" || nothing_written "the stripped $abi library failed the ELF checks"
 done
