@@ -68,9 +68,9 @@ endif()
 set(kestrune_all_cflags ${KESTRUNE_TABLE_ndk.cflags} ${kestrune_cflags} ${kestrune_fpu_cflags} ${kestrune_mode_cflags}
     ${KESTRUNE_TABLE_sysroot.cflags} ${KESTRUNE_TABLE_sysroot.${ANDROID_ABI}.cflags})
 
-# Link flags: the NDK's, the stand-in sysroot's, the hash table Android's
-# loader reads (only DT_HASH before API 23, DT_GNU_HASH from then on) and the
-# ABI's own.
+# Link flags: the NDK's (and those it adds below API 29), the stand-in
+# sysroot's, the hash table Android's loader reads (only DT_HASH before API
+# 23, DT_GNU_HASH from then on) and the ABI's own.
 if(kestrune_api LESS 23)
   set(kestrune_hash_style both)
 else()
@@ -80,7 +80,11 @@ endif()
 # (riscv64), so the stubs' folder is named.
 kestrune_abi_fact(kestrune_ldflags ldflags)
 string(REGEX REPLACE "^arm.*-linux-androideabi$" "arm-linux-androideabi" kestrune_lib_folder ${kestrune_triple})
-set(kestrune_all_ldflags ${KESTRUNE_TABLE_ndk.ldflags} ${KESTRUNE_TABLE_sysroot.ldflags}
+set(kestrune_level_ldflags "")
+if(kestrune_api LESS 29)
+  set(kestrune_level_ldflags ${KESTRUNE_TABLE_ndk.below_api29_ldflags})
+endif()
+set(kestrune_all_ldflags ${KESTRUNE_TABLE_ndk.ldflags} ${kestrune_level_ldflags} ${KESTRUNE_TABLE_sysroot.ldflags}
     -Wl,-L=/usr/lib/${kestrune_lib_folder}/${kestrune_api} -Wl,--hash-style=${kestrune_hash_style} ${kestrune_ldflags})
 # Libraries after the module's own: the C library only when something uses
 # it, then the compiler helpers.

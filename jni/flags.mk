@@ -24,6 +24,9 @@ kestrune_android_release_cflags := -O2
 # library runs no code at load or unload, not even crtbegin_so's unload hook
 # (__cxa_finalize on __dso_handle); with no static objects and no atexit
 # nothing needs it. A SHA-1 build ID, as the NDK links: lld's plain
-# --build-id is 8 bytes.
-kestrune_ldflags := -Wl,--as-needed -Wl,--no-undefined -Wl,--build-id=sha1 -Wl,-z,noexecstack -Wl,-z,relro -Wl,-z,now -nostartfiles
+# --build-id is 8 bytes. No local labels in the symbol table
+# (--discard-locals): lld keeps the compiler's .L labels that riscv64's
+# linker relaxation refers to, and a symbolizer then names the nearest label
+# instead of the function (no other ABI has any to discard).
+kestrune_ldflags := -Wl,--as-needed -Wl,--no-undefined -Wl,--build-id=sha1 -Wl,-z,noexecstack -Wl,-z,relro -Wl,-z,now -Wl,--discard-locals -nostartfiles
 kestrune_ldlibs := -ljnigraphics -llog

@@ -1,24 +1,40 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # Builds libkestrune.so for the Android ABIs with clang and lld, as an app's
-# build would, checks each file and writes, with no NDK needed:
-#   DIR/jniLibs/<abi>/libkestrune.so  for every ABI of android/abis.txt: the
-#                                     folder an app copies to app/src/main/jniLibs
+# NDK build would (debug information included), checks each file and
+# writes, with no NDK needed:
+#   DIR/jniLibs/<abi>/libkestrune.so  for every ABI of android/abis.txt,
+#                                     stripped as the Android Gradle plugin
+#                                     packages it: the folder an app copies
+#                                     to app/src/main/jniLibs
+#   DIR/symbols/<abi>/libkestrune.so  the same libraries unstripped, with the
+#                                     same build IDs, for ndk-stack and
+#                                     llvm-symbolizer
+#   DIR/native-debug-symbols.zip      those, as <abi>/libkestrune.so: the
+#                                     file Play Console takes
+#   DIR/kestrune-VERSION.aar          with --aar: an Android library archive
+#                                     of the stripped libraries
 #   DIR/selftest/<abi>/kestrune-selftest
 #                                     the static self-test a phone runs from
 #                                     adb shell (tools/selftest/)
-#   DIR/SHA256SUMS                    their checksums
+#   DIR/VERSION                       the version they are
+#   DIR/SHA256SUMS                    the checksums of all of these
 #
-# Usage: scripts/dist.sh [--prefix PREFIX] [--out DIR]
+# Usage: scripts/dist.sh [--prefix PREFIX] [--out DIR] [--aar]
 #   --prefix  the app's package prefix, e.g. com.acme (default com.example):
 #             the native method's class is PREFIX.android.kestrune.KestruneActivity
 #   --out     the folder to write (default dist)
-# The files land in DIR only once every ABI has built and passed; only
-# these files are replaced there.
+#   --aar     also write the AAR
+# The files land in DIR only once every ABI has built and passed, each one
+# replaced whole; only these files are replaced there. Without --aar, an
+# AAR of this version left by an earlier run is removed, as it would no
+# longer hold these libraries. The same tree gives the same bytes, wherever
+# it is built.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$root/scripts/lib/android.sh"
+. "$root/scripts/lib/symbols.sh"
 
 usage() {
   sed -n '/^# Usage:/,/^# The files/s/^# \{0,1\}//p' "$0" | sed '$d' >&2
@@ -26,6 +42,7 @@ usage() {
 }
 prefix_args=()
 out=$root/dist
+aar=
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --prefix)
@@ -38,6 +55,10 @@ while [[ $# -gt 0 ]]; do
       out=$2
       shift 2
       ;;
+    --aar)
+      aar=yes
+      shift
+      ;;
     -h | --help) usage ;;
     *)
       echo "dist.sh: unknown option '$1'" >&2
@@ -49,39 +70,57 @@ if [[ -e "$out" && ! -d "$out" ]]; then
   echo "dist.sh: $out exists and is not a folder" >&2
   exit 1
 fi
+version=$(tr -d '[:space:]' <"$root/VERSION")
 
 ensure_packages "${ANDROID_BUILD_PACKAGES[@]}"
 
+nothing_written() {
+  echo "dist.sh: $*; nothing written to $out" >&2
+  exit 1
+}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+prefix=
 for abi in "${ANDROID_ABIS[@]}"; do
   echo "=== $abi"
   build=$work/build-$abi
-  if ! android_cmake_build "$abi" "$build" "${prefix_args[@]}"; then
-    echo "dist.sh: nothing written to $out" >&2
-    exit 1
-  fi
+  android_cmake_build "$abi" "$build" "${prefix_args[@]}" || nothing_written "$abi did not build"
+  [[ -n "$prefix" ]] || prefix=$(sed -n 's/^KESTRUNE_PACKAGE_PREFIX:STRING=//p' "$build/CMakeCache.txt")
   library=$build/lib/libkestrune.so
-  if ! android_check_library "$library" "$(android_exported_symbol "$build")" "$abi" "$(android_api_level "$abi")"; then
-    echo "dist.sh: $abi failed the ELF checks; nothing written to $out" >&2
-    exit 1
-  fi
-  mkdir -p "$work/jniLibs/$abi"
-  cp "$library" "$work/jniLibs/$abi/libkestrune.so"
+  android_check_library "$library" "$(android_exported_symbol "$build")" "$abi" "$(android_api_level "$abi")" ||
+    nothing_written "$abi failed the ELF checks"
+  mkdir -p "$work/symbols/$abi"
+  cp "$library" "$work/symbols/$abi/libkestrune.so"
 
   selftest=$work/selftest-build-$abi/bin/kestrune-selftest
   if ! android_selftest_build "$abi" "$work/selftest-build-$abi" "${prefix_args[@]}" ||
     ! bash "$root/tests/elf/check_static.sh" --file "$selftest" --target "$abi"; then
-    echo "dist.sh: $abi's self-test failed; nothing written to $out" >&2
-    exit 1
+    nothing_written "$abi's self-test failed"
   fi
   mkdir -p "$work/selftest/$abi"
   cp "$selftest" "$work/selftest/$abi/kestrune-selftest"
 done
+
+# The stripped copies the app ships pass the same checks.
+symbols_dist "$work/symbols" "$work/jniLibs" "$work/native-debug-symbols.zip" || nothing_written "stripping failed"
+for abi in "${ANDROID_ABIS[@]}"; do
+  ! symbols_has_debug_info "$work/jniLibs/$abi/libkestrune.so" || nothing_written "the stripped $abi library has debug information"
+  android_check_library "$work/jniLibs/$abi/libkestrune.so" "$(android_exported_symbol "$work/build-$abi")" "$abi" \
+    "$(android_api_level "$abi")" || nothing_written "the stripped $abi library failed the ELF checks"
+done
 files=("${ANDROID_ABIS[@]/#/jniLibs/}")
 files=("${files[@]/%//libkestrune.so}")
+symbol_files=("${ANDROID_ABIS[@]/#/symbols/}")
+files+=("${symbol_files[@]/%//libkestrune.so}" native-debug-symbols.zip)
 selftests=("${ANDROID_ABIS[@]/#/selftest/}")
 files+=("${selftests[@]/%//kestrune-selftest}")
+if [[ -n "$aar" ]]; then
+  bash "$root/scripts/lib/aar.sh" --libs "$work/jniLibs" --prefix "$prefix" --version "$version" --out "$work" \
+    >/dev/null || nothing_written "the AAR was not made"
+  files+=("kestrune-$version.aar")
+fi
+echo "$version" >"$work/VERSION"
+files+=(VERSION)
 (cd "$work" && sha256sum -- "${files[@]}" >SHA256SUMS)
 files+=(SHA256SUMS)
 
@@ -95,5 +134,6 @@ done
 for file in "${files[@]}"; do
   mv -f "$out/$file.new" "$out/$file"
 done
-echo "Wrote $out:"
+[[ -n "$aar" ]] || rm -f "$out/kestrune-$version.aar"
+echo "Wrote $out (Kestrune $version, package prefix $prefix):"
 sed 's/^/  /' "$out/SHA256SUMS"

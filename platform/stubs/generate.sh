@@ -3,7 +3,8 @@
 # Generates link-time stand-ins of the Android platform libraries the
 # library links against, as the NDK's sysroot stubs are made: one shared
 # object per symbol list beside this script (lib<name>.txt), with every
-# listed function defined as an empty body. They only satisfy the linker
+# listed function defined as an empty body and every variable (marked var)
+# as a pointer-sized one. They only satisfy the linker
 # (--no-undefined) and give NEEDED its names; nothing ever loads them.
 #
 # Usage: generate.sh --target CLANG_TARGET --sysroot DIR
@@ -45,14 +46,20 @@ mkdir -p "$out"
 
 for list in "$here"/lib*.txt; do
   name=$(basename "$list" .txt)
-  # "symbol [introduced=N]" lines; # starts a comment.
+  # "symbol [introduced=N] [var]" lines; # starts a comment.
   source=$(awk -v level="$level" '
     { sub(/#.*/, "") }
     NF == 0 { next }
     {
       since = 0
-      for (i = 2; i <= NF; i++) if ($i ~ /^introduced=[0-9]+$/) { since = substr($i, 12) + 0 }
-      if (level + 0 >= since) printf "void %s(void) {}\n", $1
+      variable = 0
+      for (i = 2; i <= NF; i++) {
+        if ($i ~ /^introduced=[0-9]+$/) since = substr($i, 12) + 0
+        else if ($i == "var") variable = 1
+      }
+      if (level + 0 < since) next
+      if (variable) printf "void *%s = 0;\n", $1
+      else printf "void %s(void) {}\n", $1
     }' "$list")
   # Written under a temporary name first: parallel builds may share DIR.
   scratch=$(mktemp "$out/.$name.XXXXXX")

@@ -8,6 +8,20 @@
 
 read -r -a ANDROID_ABIS <<<"$(table_fact abis)"
 
+# Debug information that names no folder of the machine that built it, so
+# that the same tree gives the same bytes wherever it is built (the NDK's
+# -g writes the build folder and the sources' absolute paths): the sources
+# named relative to the tree, and "." as the folder they were compiled in.
+# Both build descriptions get them, through the compiler flags that
+# CMake's and ndk-build's callers add (CFLAGS, APP_CFLAGS).
+android_path_cflags() {
+  local physical
+  physical=$(cd "$root" && pwd -P)
+  printf '%s ' "-ffile-prefix-map=$root/="
+  [[ "$physical" == "$root" ]] || printf '%s ' "-ffile-prefix-map=$physical/="
+  printf '%s\n' "-fdebug-compilation-dir=."
+}
+
 # android_api_level ABI [LEVEL]: the API level the build targets, the ABI's
 # oldest when none or a lower one is asked for.
 android_api_level() {
@@ -18,7 +32,8 @@ android_api_level() {
 
 # android_cmake_build ABI BUILD_DIR [CMAKE_ARGUMENT...]: configures
 # jni/CMakeLists.txt, as an app's Gradle build configures it, and builds the
-# library (Release, warnings as errors) into BUILD_DIR/lib/ (Gradle names
+# library (Release, warnings as errors, the debug information's paths
+# relative) into BUILD_DIR/lib/ (Gradle names
 # the folder too). On failure prints the build's own messages and returns
 # non-zero.
 android_cmake_build() {
@@ -38,8 +53,11 @@ android_build_target() {
   shift 4
   local log="$build.log"
   mkdir -p "$(dirname "$build")"
-  if ! cmake -S "$source" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/android/toolchain.cmake" -DANDROID_ABI="$abi" \
-    -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_WERROR=ON "$@" >"$log" 2>&1; then
+  local path_cflags
+  path_cflags=$(android_path_cflags)
+  if ! CFLAGS="$path_cflags" CXXFLAGS="$path_cflags" cmake -S "$source" -B "$build" \
+    -DCMAKE_TOOLCHAIN_FILE="$root/android/toolchain.cmake" -DANDROID_ABI="$abi" -DCMAKE_BUILD_TYPE=Release \
+    -DKESTRUNE_WERROR=ON "$@" >"$log" 2>&1; then
     echo "configuring $abi failed:" >&2
     # CMake's own messages, without their call stacks.
     sed -n '/^CMake Error/,/^\(Call Stack\|$\)/p' "$log" | sed '/^CMake Error/d; /^Call Stack/d; /^$/d' >&2
@@ -54,14 +72,15 @@ android_build_target() {
 }
 
 # android_ndk_build OUT_DIR [MAKE_SETTING...]: builds jni/Android.mk with the
-# ndk-build driver (warnings as errors) into OUT_DIR/libs/<abi>/, its log in
+# ndk-build driver (warnings as errors, the debug information's paths
+# relative) into OUT_DIR/libs/<abi>/, its log in
 # OUT_DIR.log. On failure prints the log and returns non-zero.
 android_ndk_build() {
   local out=$1
   shift
   mkdir -p "$(dirname "$out")"
   if ! make --no-print-directory -s -C "$root" -f android/ndk-build/build.mk -j "$(build_jobs)" \
-    NDK_OUT="$out/obj" NDK_LIBS_OUT="$out/libs" KESTRUNE_WERROR=1 "$@" >"$out.log" 2>&1; then
+    NDK_OUT="$out/obj" NDK_LIBS_OUT="$out/libs" KESTRUNE_WERROR=1 APP_CFLAGS="$(android_path_cflags)" "$@" >"$out.log" 2>&1; then
     cat "$out.log" >&2
     return 1
   fi

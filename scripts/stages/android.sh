@@ -4,12 +4,15 @@
 # files that ship, in build-android/:
 #   1. scripts/dist.sh: every ABI of android/abis.txt with the CMake
 #      toolchain file (armeabi and armeabi-v7a in Thumb state, armeabi-v7a
-#      with NEON), and its refusal of a bad option and a bad prefix;
+#      with NEON) and the NDK's default flags, its refusal of a bad option
+#      and a bad prefix, what it writes, and a second run (with --aar, from
+#      other build folders) that must give the same bytes;
 #   2. the ARM-state builds of armeabi and armeabi-v7a and the VFP-only
 #      armeabi-v7a, with the CMake toolchain file too;
 #   3. every one of them again from jni/Android.mk with the ndk-build driver,
 #      which must give a byte-identical file;
-#   4. the ELF checks on each file, with its ABI and minimum API level;
+#   4. the ELF checks on each file, with its ABI and minimum API level, and
+#      the stack protector in every shipped file;
 #   5. the VFP-only build: no NEON instruction in it, and the CPU model it
 #      runs on traps on NEON;
 #   6. bitmap_loader_test, built with Debian's GCC for the Linux target
@@ -22,7 +25,10 @@
 #      ARM code that calls nothing per pixel;
 #   9. package prefixes with digits and underscores (com.acme2, com.my_co)
 #      built from jni/Android.mk for x86_64 and bound in a JVM;
-#  10. kestrune-selftest as a phone runs it (tests/android/check_selftest.sh):
+#  10. the packaging (tests/android/packaging_test.sh): the symbols and
+#      their symbolization, the AAR, an APK built, aligned, signed and
+#      verified with the platform's tools, and the faults those checks find.
+#  11. kestrune-selftest as a phone runs it (tests/android/check_selftest.sh):
 #      dist.sh's files and the VFP-only build static, passing on every CPU
 #      their ABI names, --bench pinned to each CPU, a planted fault found.
 set -euo pipefail
@@ -38,14 +44,16 @@ cross_compilers=()
 for target in $loaders; do
   [[ "$target" == host ]] || cross_compilers+=("g++-$(linux_fact "$target" triple)")
 done
-ensure_packages "${ANDROID_BUILD_PACKAGES[@]}" "${HOST_PACKAGES[@]}" qemu-user googletest "${cross_compilers[@]}"
+ensure_packages "${ANDROID_BUILD_PACKAGES[@]}" "${ANDROID_PACKAGING_PACKAGES[@]}" "${HOST_PACKAGES[@]}" qemu-user \
+  googletest "${cross_compilers[@]}"
 
 failures=()
 fail() {
   echo "FAIL: $*" >&2
   failures+=("$1")
 }
-step() { echo "--- $*"; }
+# Each step with the stage's seconds so far, for its share of CI time.
+step() { echo "--- [$SECONDS s] $*"; }
 section_sizes() { readelf -SW "$1" | sed -n 's/^ *\[ *[0-9]*\] *//p' | awk '{ print $1, $5 }'; }
 mkdir -p "$out"
 
@@ -66,8 +74,34 @@ grep -q "KESTRUNE_PACKAGE_PREFIX='com..acme'" "$out/refused.log" || fail "dist.s
 step "dist.sh: every ABI"
 dist=$out/dist
 jni_libs=$dist/jniLibs
+symbols=$dist/symbols
+version=$(tr -d '[:space:]' <"$root/VERSION")
+rm -rf "$dist" "$out/dist-again"
 bash "$root/scripts/dist.sh" --out "$dist" || fail "dist.sh"
+# What it writes: the libraries, their symbols and zip, the version and
+# the checksums of them all, and nothing else in jniLibs/.
+expected_files=$(
+  for abi in "${ANDROID_ABIS[@]}"; do echo "jniLibs/$abi/libkestrune.so"; echo "symbols/$abi/libkestrune.so"; done
+  printf '%s\n' native-debug-symbols.zip VERSION
+)
+listed_files() { (cd "$1" && sed 's/^[0-9a-f]*  //' SHA256SUMS | LC_ALL=C sort); }
+[[ "$(listed_files "$dist")" == "$(LC_ALL=C sort <<<"$expected_files")" ]] ||
+  fail "dist.sh's SHA256SUMS lists"$'\n'"$(listed_files "$dist")"
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "dist.sh's SHA256SUMS"
+[[ "$(cat "$dist/VERSION")" == "$version" ]] || fail "dist.sh's VERSION is not $version"
+[[ "$(cd "$dist" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)" == \
+  "$(LC_ALL=C sort <<<"$expected_files"$'\n'SHA256SUMS)" ]] || fail "dist.sh wrote other files: $(cd "$dist" && find . -type f)"
+
+step "dist.sh --aar again, from other build folders: the same bytes, and the AAR"
+bash "$root/scripts/dist.sh" --out "$out/dist-again" --aar >"$out/dist-again.log" 2>&1 ||
+  { cat "$out/dist-again.log" >&2; fail "dist.sh --aar"; }
+aar=kestrune-$version.aar
+while read -r file; do
+  cmp "$dist/$file" "$out/dist-again/$file" || fail "dist.sh gave other bytes the second time: $file"
+done <<<"$expected_files"
+[[ "$(listed_files "$out/dist-again")" == "$(LC_ALL=C sort <<<"$expected_files"$'\n'"$aar")" ]] ||
+  fail "dist.sh --aar's SHA256SUMS lists"$'\n'"$(listed_files "$out/dist-again")"
+(cd "$out/dist-again" && sha256sum --quiet -c SHA256SUMS) || fail "dist.sh --aar's SHA256SUMS"
 
 # --- 2. and 3. The variants, each from both build descriptions ------------------
 # name, ABIs, CMake settings, ndk-build settings
@@ -77,23 +111,32 @@ variants=(
   "vfp|armeabi-v7a|-DANDROID_ARM_NEON=OFF|APP_ARM_NEON=false"
 )
 declare -A library_of
+lowest_api=$(for abi in "${ANDROID_ABIS[@]}"; do abi_fact "$abi" api; echo; done | sort -n | head -n 1)
 for variant in "${variants[@]}"; do
   IFS='|' read -r name abis cmake_setting make_setting <<<"$variant"
   step "$name: ndk-build driver ($abis)"
+  # Every build from scratch: neither build tracks a changed flag of the
+  # toolchain or the driver in a folder it has built before.
   ndk=$out/ndk-build-$name
+  rm -rf "$ndk"
+  # At each ABI's oldest API level, as the CMake builds (jni/Application.mk
+  # asks for 21).
   # shellcheck disable=SC2086  # settings are words
-  android_ndk_build "$ndk" APP_ABI="$abis" $make_setting || fail "ndk-build $name"
+  android_ndk_build "$ndk" APP_ABI="$abis" APP_PLATFORM="android-$lowest_api" $make_setting || fail "ndk-build $name"
   for abi in $abis; do
     if [[ "$name" == thumb ]]; then
-      cmake_library=$jni_libs/$abi/libkestrune.so
+      # The shipped file is the stripped copy of this one.
+      cmake_library=$symbols/$abi/libkestrune.so
+      library_of[$name.$abi]=$jni_libs/$abi/libkestrune.so
     else
       step "$name: CMake ($abi)"
       build=$out/cmake-$name-$abi
+      rm -rf "$build"
       # shellcheck disable=SC2086
       android_cmake_build "$abi" "$build" $cmake_setting || { fail "CMake $name $abi"; continue; }
       cmake_library=$build/lib/libkestrune.so
+      library_of[$name.$abi]=$cmake_library
     fi
-    library_of[$name.$abi]=$cmake_library
     ndk_library=$ndk/libs/$abi/libkestrune.so
     if ! cmp -s "$cmake_library" "$ndk_library"; then
       fail "$name $abi: CMakeLists.txt and jni/Android.mk build different files" \
@@ -105,7 +148,13 @@ for variant in "${variants[@]}"; do
 done
 
 # --- 4. ELF checks -------------------------------------------------------------
-# dist.sh has checked its own files, the thumb variant, before writing them.
+# dist.sh has checked its own files, the thumb variant, stripped and not,
+# before writing them. An app's build has the NDK's stack protector, and so
+# has every shipped file.
+for abi in "${ANDROID_ABIS[@]}"; do
+  llvm-readelf -W --dyn-syms "$jni_libs/$abi/libkestrune.so" | awk '$7 == "UND" && $8 == "__stack_chk_fail" { found = 1 }
+    END { exit !found }' || fail "$abi: no stack protector in the shipped file (no __stack_chk_fail import)"
+done
 symbol=$(android_exported_symbol "$out/cmake-arm-armeabi")
 for key in "${!library_of[@]}"; do
   [[ "$key" == thumb.* ]] && continue
@@ -181,20 +230,41 @@ done
 # x86 natively too, through the i386 loader, threads and all.
 runs+=("thumb.x86|x86|/usr/i686-linux-gnu/lib/ld-linux.so.2 --library-path $out/loader-x86/platform-doubles:/usr/i686-linux-gnu/lib|")
 mapfile -t runs < <(printf '%s\n' "${runs[@]}" | sort)
+# The runs are independent: up to $jobs at once, each into its own log,
+# reported in order once all have ended.
+run_logs=()
 for run in "${runs[@]}"; do
   IFS='|' read -r key target runner flags <<<"$run"
+  log=$out/run-${key}-$(tr -c 'a-z0-9-' _ <<<"${runner%% -L*}").log
+  run_logs+=("$log")
+  rm -f "$log" "$log.status"
   library=${library_of[$key]-}
   loader=${loader_of[$target]-}
-  [[ -n "$library" && -n "$loader" ]] || { fail "loader test: $key on ${runner:-this machine}: not built"; continue; }
+  [[ -n "$library" && -n "$loader" ]] || continue
+  while [[ $(jobs -rp | wc -l) -ge $jobs ]]; do wait -n || true; done
+  (
+    started=$SECONDS
+    status=0
+    # shellcheck disable=SC2086  # runner and flags are words
+    timeout 900 $runner "$loader" $flags "$library" >"$log" 2>&1 || status=$?
+    echo "$status $((SECONDS - started))" >"$log.status"
+  ) &
+done
+wait
+for index in "${!runs[@]}"; do
+  IFS='|' read -r key target runner flags <<<"${runs[index]}"
+  log=${run_logs[index]}
   step "loader test: $key on ${runner:-this machine}"
-  log=$out/run-${key}-$(tr -c 'a-z0-9-' _ <<<"${runner%% -L*}").log
-  started=$SECONDS
-  # shellcheck disable=SC2086  # runner and flags are words
-  if timeout 900 $runner "$loader" $flags "$library" >"$log" 2>&1; then
-    echo "    $(grep -E '^\[  PASSED  \]' "$log") in $((SECONDS - started)) s"
+  if [[ ! -f "$log.status" ]]; then
+    fail "loader test: $key on ${runner:-this machine}: not built"
+    continue
+  fi
+  read -r status seconds <"$log.status"
+  if [[ "$status" -eq 0 ]]; then
+    echo "    $(grep -E '^\[  PASSED  \]' "$log") in $seconds s"
   else
     tail -n 40 "$log" >&2
-    fail "loader test: $key on ${runner:-this machine}"
+    fail "loader test: $key on ${runner:-this machine} (exit status $status)"
   fi
 done
 
@@ -206,27 +276,40 @@ grep -q "java.library.path=$jni_libs/x86_64" "$out/loader-host/tests/java/CTestT
   fail "the JVM tests do not load $jni_libs/x86_64"
 
 # --- 8. No call per pixel in the shipped armeabi integer row ---------------------
+# The check reads the symbol table: the shipped Thumb file's is in its
+# symbols copy.
 for key in thumb.armeabi arm.armeabi; do
   step "no calls in effectRowInteger: $key"
-  bash "$root/tests/elf/check_no_calls.sh" --library "${library_of[$key]}" --function effectRowInteger \
+  library=${library_of[$key]}
+  [[ "$key" == thumb.* ]] && library=$symbols/armeabi/libkestrune.so
+  bash "$root/tests/elf/check_no_calls.sh" --library "$library" --function effectRowInteger \
     --objdump llvm-objdump || fail "calls in the integer row of $key"
 done
 
 # --- 9. Prefixes with digits and underscores, from jni/Android.mk ------------------
-# The host libjnigraphics of the JVM tests' build and the platform's liblog.
+# The host libjnigraphics of the JVM tests' build, the platform's liblog and
+# the libc.so double.
 for prefix in com.acme2 com.my_co; do
   step "ndk-build driver, KESTRUNE_PACKAGE_PREFIX=$prefix: the method binds in a JVM"
   ndk=$out/ndk-build-prefix-$prefix
+  rm -rf "$ndk"
   if android_ndk_build "$ndk" APP_ABI=x86_64 KESTRUNE_PACKAGE_PREFIX="$prefix"; then
     bash "$root/tests/java/binding/check_binding.sh" --library-dir "$ndk/libs/x86_64" --prefix "$prefix" \
-      --platform-dir /usr/lib/x86_64-linux-gnu/android --platform-dir "$out/loader-host/lib" >"$ndk.jvm.log" 2>&1 ||
+      --platform-dir /usr/lib/x86_64-linux-gnu/android --platform-dir "$out/loader-host/lib" \
+      --platform-dir "$out/loader-host/platform-libc" >"$ndk.jvm.log" 2>&1 ||
       { cat "$ndk.jvm.log" >&2; fail "$prefix: the ndk-build library does not bind in a JVM"; }
   else
     fail "ndk-build driver with KESTRUNE_PACKAGE_PREFIX=$prefix"
   fi
 done
 
-# --- 10. kestrune-selftest ------------------------------------------------------------
+# --- 10. The packaging -------------------------------------------------------------
+step "packaging: symbols, AAR, APK and their faults (tests/android/packaging_test.sh)"
+bash "$root/tests/android/packaging_test.sh" --dist "$out/dist-again" --work "$out/packaging" >"$out/packaging.log" 2>&1 ||
+  { cat "$out/packaging.log" >&2; fail "packaging"; }
+grep -E '^(ok: .*(symbolizes|verified|apksigner|zipalign)|packaging:)' "$out/packaging.log" | sed 's/^/    /'
+
+# --- 11. kestrune-selftest ------------------------------------------------------------
 step "kestrune-selftest: static files, the emulated CPUs, --bench, a planted fault"
 bash "$root/tests/android/check_selftest.sh" --selftests "$dist/selftest" --work "$out/selftest" ||
   fail "kestrune-selftest"

@@ -17,9 +17,12 @@
 #   - armel / armeabi: ARMv5TE or older, no VFP or NEON;
 #     armhf / armeabi-v7a: ARMv7; armel, armeabi, armeabi-v7a: no hard-float
 #     calling convention;
-#   - Android ABIs, for the minimum API level: DT_HASH below API 23, and only
-#     relocation formats that level's loader reads (Android packed
-#     relocations from 23, DT_ANDROID_RELR from 28, DT_RELR from 30).
+#   - Android ABIs, for the minimum API level: no imports but the platform
+#     calls the library makes and what the ABI's code needs (the stack
+#     protector's, getauxval on arm64-v8a, raise on armeabi), DT_HASH below
+#     API 23, and only relocation formats that level's loader reads
+#     (Android packed relocations from 23, DT_ANDROID_RELR from 28, DT_RELR
+#     from 30).
 #
 # Usage: check_library.sh --library PATH --symbol NAME [--target KIND] [--api LEVEL]
 #                         [--soname NAME] [--readelf PROGRAM] [--nm PROGRAM]
@@ -279,6 +282,38 @@ if [[ -n "$exit_imports" ]]; then
   fail "imports exit or unload handlers: $(tr '\n' ' ' <<<"$exit_imports")"
 else
   pass "no atexit / __cxa_atexit / __cxa_finalize"
+fi
+
+# --- Imports ---------------------------------------------------------------------
+# An Android library imports only what its target needs: the platform calls
+# the method makes, the stack protector's handler, and per ABI what its code
+# or compiler asks for. Any other import is a call the library was not meant
+# to make (a C library function, a runtime routine), and one that the C
+# library of an older release may not have.
+if [[ -n "$android" ]]; then
+  allowed_imports="AndroidBitmap_getInfo AndroidBitmap_lockPixels AndroidBitmap_unlockPixels __android_log_print
+    __stack_chk_fail"
+  case "$target" in
+    # The stack protector's canary is a global on 32-bit ARM, and in clang
+    # 14's riscv64 code (later clangs read Android's TLS slot); raise is
+    # what libgcc's division helpers call on a division by zero.
+    armeabi) allowed_imports+=" __stack_chk_guard raise" ;;
+    armeabi-v7a | riscv64) allowed_imports+=" __stack_chk_guard" ;;
+    # The CPU feature check reads the hardware capabilities.
+    arm64-v8a) allowed_imports+=" getauxval" ;;
+    # x86 code reads the canary from the TLS from API 17 on.
+    x86) ((api < 17)) && allowed_imports+=" __stack_chk_guard" ;;
+  esac
+  imports=$(awk '$1 ~ /^[0-9]+:$/ && $7 == "UND" && $8 != "" { name = $8; sub(/@.*/, "", name); print name }' <<<"$dynsyms" |
+    sort -u)
+  # Exit handlers have their own check above.
+  unexpected_imports=$(grep -Evx 'atexit|__cxa_atexit|__cxa_finalize' <<<"$imports" |
+    grep -vxF -f <(tr -s '[:space:]' '\n' <<<"$allowed_imports" | sed '/^$/d') || true)
+  if [[ -n "$unexpected_imports" ]]; then
+    fail "imports beyond those $target needs at API $api: $(tr '\n' ' ' <<<"$unexpected_imports")"
+  else
+    pass "imports only what $target needs at API $api: $(tr '\n' ' ' <<<"${imports:-(none)}")"
+  fi
 fi
 
 # --- No writable data of its own --------------------------------------------

@@ -9,6 +9,10 @@
 #define FAULT_CXX_RUNTIME 5
 #define FAULT_GOT_ADDRESS 6
 #define FAULT_ATEXIT 7
+#define FAULT_IMPORT 8
+#define FAULT_GETAUXVAL 9
+// Not a fault: a buffer on the stack, which -fstack-protector-strong guards.
+#define FAULT_STACK_BUFFER 10
 
 #define EXPORTED extern "C" __attribute__((visibility("default")))
 
@@ -27,6 +31,14 @@ EXPORTED int atexit(void (*handler)());
 static void atExit() { __asm__ volatile("" : : : "memory"); }
 #endif
 
+#if KESTRUNE_ELF_FAULT == FAULT_IMPORT
+EXPORTED void abort() __attribute__((noreturn));
+#endif
+
+#if KESTRUNE_ELF_FAULT == FAULT_GETAUXVAL
+EXPORTED unsigned long getauxval(unsigned long type);
+#endif
+
 EXPORTED int elfFixtureEntry(int x) {
 #if KESTRUNE_ELF_FAULT == FAULT_WRITABLE_DATA
   return x + callCount++;
@@ -42,6 +54,15 @@ EXPORTED int elfFixtureEntry(int x) {
   return twice(x);
 #elif KESTRUNE_ELF_FAULT == FAULT_ATEXIT
   return atexit(atExit) + x;
+#elif KESTRUNE_ELF_FAULT == FAULT_IMPORT
+  if (x < 0) abort();
+  return x * 3;
+#elif KESTRUNE_ELF_FAULT == FAULT_GETAUXVAL
+  return static_cast<int>(getauxval(16)) + x;
+#elif KESTRUNE_ELF_FAULT == FAULT_STACK_BUFFER
+  volatile unsigned char bytes[16];
+  for (int i = 0; i < 16; ++i) bytes[i] = static_cast<unsigned char>(x + i);
+  return bytes[x & 15];
 #else
   return x * 3;
 #endif
