@@ -78,10 +78,12 @@ symbols=$dist/symbols
 version=$(tr -d '[:space:]' <"$root/VERSION")
 rm -rf "$dist" "$out/dist-again"
 bash "$root/scripts/dist.sh" --out "$dist" || fail "dist.sh"
-# What it writes: the libraries, their symbols and zip, the version and
-# the checksums of them all, and nothing else in jniLibs/.
+# What it writes: the libraries, their symbols and zip, the self-tests, the
+# version and the checksums of them all, and nothing else in jniLibs/.
 expected_files=$(
-  for abi in "${ANDROID_ABIS[@]}"; do echo "jniLibs/$abi/libkestrune.so"; echo "symbols/$abi/libkestrune.so"; done
+  for abi in "${ANDROID_ABIS[@]}"; do
+    printf '%s\n' "jniLibs/$abi/libkestrune.so" "symbols/$abi/libkestrune.so" "selftest/$abi/kestrune-selftest"
+  done
   printf '%s\n' native-debug-symbols.zip VERSION
 )
 listed_files() { (cd "$1" && sed 's/^[0-9a-f]*  //' SHA256SUMS | LC_ALL=C sort); }
