@@ -68,24 +68,29 @@ endif()
 set(kestrune_all_cflags ${KESTRUNE_TABLE_ndk.cflags} ${kestrune_cflags} ${kestrune_fpu_cflags} ${kestrune_mode_cflags}
     ${KESTRUNE_TABLE_sysroot.cflags} ${KESTRUNE_TABLE_sysroot.${ANDROID_ABI}.cflags})
 
-# Link flags: the NDK's (and those it adds below API 29), the stand-in
-# sysroot's, the hash table Android's loader reads (only DT_HASH before API
-# 23, DT_GNU_HASH from then on) and the ABI's own.
+# Link flags: the NDK's (and those it adds below API 29, and with no C++
+# runtime), the stand-in sysroot's, the hash table Android's loader reads
+# (only DT_HASH before API 23, DT_GNU_HASH from then on) and the ABI's own.
 if(kestrune_api LESS 23)
   set(kestrune_hash_style both)
 else()
   set(kestrune_hash_style gnu)
 endif()
-# clang 14 does not look in the sysroot's per-level folder for every triple
-# (riscv64), so the stubs' folder is named.
+# The stub sysroot, generated into the build folder (below). clang 14 does
+# not look in the sysroot's per-level folder for every triple (riscv64), so
+# that folder is named for the libraries (-L=, in the sysroot) and for the
+# start files (-B).
 kestrune_abi_fact(kestrune_ldflags ldflags)
+set(kestrune_sysroot ${CMAKE_BINARY_DIR}/android-sysroot)
 string(REGEX REPLACE "^arm.*-linux-androideabi$" "arm-linux-androideabi" kestrune_lib_folder ${kestrune_triple})
+set(kestrune_level_folder /usr/lib/${kestrune_lib_folder}/${kestrune_api})
 set(kestrune_level_ldflags "")
 if(kestrune_api LESS 29)
   set(kestrune_level_ldflags ${KESTRUNE_TABLE_ndk.below_api29_ldflags})
 endif()
-set(kestrune_all_ldflags ${KESTRUNE_TABLE_ndk.ldflags} ${kestrune_level_ldflags} ${KESTRUNE_TABLE_sysroot.ldflags}
-    -Wl,-L=/usr/lib/${kestrune_lib_folder}/${kestrune_api} -Wl,--hash-style=${kestrune_hash_style} ${kestrune_ldflags})
+set(kestrune_all_ldflags ${KESTRUNE_TABLE_ndk.ldflags} ${kestrune_level_ldflags} ${KESTRUNE_TABLE_ndk.stl_none_ldflags}
+    -Wl,-L=${kestrune_level_folder} -B${kestrune_sysroot}${kestrune_level_folder}
+    -Wl,--hash-style=${kestrune_hash_style} ${kestrune_ldflags})
 # Libraries after the module's own: the C library only when something uses
 # it, then the compiler helpers.
 set(kestrune_ldlibs ${KESTRUNE_TABLE_ndk.ldlibs})
@@ -130,14 +135,15 @@ set(KESTRUNE_ANDROID_LDFLAGS "${kestrune_all_ldflags}")
 set(KESTRUNE_ANDROID_LDLIBS "${kestrune_ldlibs}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${kestrune_all_ldflags} -Qunused-arguments")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${kestrune_all_ldflags} -Qunused-arguments")
-# Nothing here can link an executable (no C library, no start files).
+# Nothing here can link an executable (no C library, no executable's start
+# files).
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
 # The stub libraries, generated once per configure into the build folder
 # and found by clang where an NDK sysroot keeps them.
 get_property(kestrune_in_try_compile GLOBAL PROPERTY IN_TRY_COMPILE)
 if(NOT kestrune_in_try_compile)
-  set(CMAKE_SYSROOT_LINK ${CMAKE_BINARY_DIR}/android-sysroot)
+  set(CMAKE_SYSROOT_LINK ${kestrune_sysroot})
   execute_process(
     COMMAND bash ${kestrune_root}/platform/stubs/generate.sh --target ${kestrune_target}
             --sysroot ${CMAKE_SYSROOT_LINK}

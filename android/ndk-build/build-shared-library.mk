@@ -24,7 +24,6 @@ ndk_cppflags := $(APP_CPPFLAGS) $(LOCAL_CPPFLAGS) $(LOCAL_CXXFLAGS)
 ndk_includes := $(addprefix -I,$(LOCAL_C_INCLUDES) $(LOCAL_PATH))
 ndk_cpp_extensions := $(or $(LOCAL_CPP_EXTENSION),.cpp)
 ndk_objs_dir := $(ndk_out)/local/$(ndk_abi)/objs/$(ndk_module)
-ndk_sysroot := $(ndk_out)/sysroot
 ndk_stubs := $(ndk_sysroot)/.stubs-$(ndk_target)
 ndk_library := $(ndk_out)/local/$(ndk_abi)/lib$(ndk_module).so
 ndk_extra_deps := $(LOCAL_ADDITIONAL_DEPENDENCIES)
@@ -76,7 +75,7 @@ $(foreach ndk_source,$(LOCAL_SRC_FILES),$(eval $(call ndk-compile,$(ndk_source))
 
 # The stub platform libraries, once per target and API level.
 define ndk-stubs-rule
-$(ndk_stubs): $(ndk_stubs_dir)/generate.sh $(wildcard $(ndk_stubs_dir)/lib*.txt)
+$(ndk_stubs): $(ndk_stubs_dir)/generate.sh $(wildcard $(ndk_stubs_dir)/lib*.txt $(ndk_stubs_dir)/crt*.c)
 	$(ndk_say) "[$(ndk_abi)] Stubs        : $(ndk_target)"
 	$(ndk_quiet)bash $(ndk_stubs_dir)/generate.sh --target $(ndk_target) --sysroot $(ndk_sysroot)
 	$(ndk_quiet)touch $$@

@@ -58,6 +58,8 @@ endif
 ndk_build_script := $(abspath $(APP_BUILD_SCRIPT))
 ndk_out := $(abspath $(NDK_OUT))
 ndk_libs_out := $(abspath $(NDK_LIBS_OUT))
+# The stub sysroot all ABIs share, as an NDK's.
+ndk_sysroot := $(ndk_out)/sysroot
 
 # --- What an Android.mk sees ---------------------------------------------------
 my-dir = $(patsubst %/,%,$(dir $(lastword $(MAKEFILE_LIST))))
@@ -97,14 +99,17 @@ ndk_abi_cflags = $(ndk.cflags) $(abi.$(ndk_abi).cflags) \
 ndk_mode_cflags = $(if $(abi.$(ndk_abi).modes),$(if $(filter thumb,$1),-mthumb,-marm))
 ndk_release_cflags = $(if $(and $(abi.$(ndk_abi).modes),$(filter thumb,$1)),$(ndk.thumb_release_cflags),$(ndk.release_cflags))
 # Android's loader reads only DT_HASH before API 23, DT_GNU_HASH from then on;
-# below API 29 the NDK adds its ndk.below_api29_ldflags.
+# below API 29 the NDK adds its ndk.below_api29_ldflags, and with no C++
+# runtime (APP_STL none) its ndk.stl_none_ldflags.
 # clang 14 does not look in the sysroot's per-level folder for every triple
-# (riscv64), so the stubs' folder is named.
+# (riscv64), so that folder is named for the libraries (-L=, in the
+# sysroot) and for the start files (-B).
 ndk_hash_style = $(shell [ $(ndk_api_level) -lt 23 ] && echo both || echo gnu)
 ndk_lib_folder = $(if $(filter arm%-linux-androideabi,$(abi.$(ndk_abi).triple)),arm-linux-androideabi,$(abi.$(ndk_abi).triple))
+ndk_level_folder = /usr/lib/$(ndk_lib_folder)/$(ndk_api_level)
 ndk_level_ldflags = $(shell [ $(ndk_api_level) -lt 29 ] && echo '$(ndk.below_api29_ldflags)')
-ndk_abi_ldflags = $(ndk.ldflags) $(ndk_level_ldflags) $(sysroot.ldflags) -Wl,-L=/usr/lib/$(ndk_lib_folder)/$(ndk_api_level) \
-  -Wl,--hash-style=$(ndk_hash_style) $(abi.$(ndk_abi).ldflags)
+ndk_abi_ldflags = $(ndk.ldflags) $(ndk_level_ldflags) $(ndk.stl_none_ldflags) -Wl,-L=$(ndk_level_folder) \
+  -B$(ndk_sysroot)$(ndk_level_folder) -Wl,--hash-style=$(ndk_hash_style) $(abi.$(ndk_abi).ldflags)
 # Libraries after the module's own: the C library only when something uses
 # it, then the compiler helpers.
 ndk_helper_gcc = $(abi.$(ndk_abi).helper_gcc)
