@@ -2,8 +2,11 @@
 # SPDX-License-Identifier: Apache-2.0
 # Checks the ELF properties of a built libkestrune.so that the JVM and the
 # Android loader rely on:
-#   - valid section headers (checked first: without them nothing else is
-#     read), then machine and ELF class of the target;
+#   - a shared object (not an executable or an object file) with valid
+#     section headers (checked first: without them nothing else is read),
+#     then machine and ELF class of the target;
+#   - a GNU build ID of 20 bytes (SHA-1, as the NDK links), which crash
+#     reports and the symbols files are matched by;
 #   - exactly one exported function, the JNI native method, unmangled,
 #     GLOBAL FUNC with default visibility; no JNI_OnLoad / JNI_OnUnload;
 #   - NEEDED only jnigraphics, log and the C library's parts, as bare names;
@@ -16,7 +19,8 @@
 #   - LOAD segments aligned to the ABI's page size (16 KiB on 64-bit);
 #   - armel / armeabi: ARMv5TE or older, no VFP or NEON;
 #     armhf / armeabi-v7a: ARMv7; armel, armeabi, armeabi-v7a: no hard-float
-#     calling convention;
+#     calling convention; with --arm-mode, the exported function in that
+#     instruction set (the Thumb bit, bit 0 of its address);
 #   - Android ABIs, for the minimum API level: no imports but the platform
 #     calls the library makes and what the ABI's code needs (the stack
 #     protector's, getauxval on arm64-v8a, raise on armeabi), DT_HASH below
@@ -25,11 +29,16 @@
 #     from 30).
 #
 # Usage: check_library.sh --library PATH --symbol NAME [--target KIND] [--api LEVEL]
-#                         [--soname NAME] [--readelf PROGRAM] [--nm PROGRAM]
+#                         [--arm-mode thumb|arm] [--debug] [--soname NAME]
+#                         [--readelf PROGRAM] [--nm PROGRAM]
 #   KIND: an Android ABI of android/abis.txt, checked against Android's
-#   loader rules for the minimum API LEVEL (default and floor: the ABI's
-#   oldest); or a Linux stand-in built by the GCC cross toolchains: host
-#   (default, this machine), armel, armhf, arm64, i386.
+#   loader rules for the minimum API LEVEL (default: the ABI's oldest; a
+#   lower one fails, and the file is checked at it too); or a Linux stand-in
+#   built by the GCC cross toolchains: host (default, this machine), armel,
+#   armhf, arm64, i386.
+#   --arm-mode: the instruction set the 32-bit ARM file was built for.
+#   --debug: a debug (-O0) Android build, which may also import the memory
+#   functions the compiler calls there: memcpy, memmove, memset.
 #   --soname: the expected DT_SONAME (default libkestrune.so).
 #   PROGRAM defaults to readelf / nm; GNU binutils read every architecture.
 set -euo pipefail
@@ -38,6 +47,8 @@ library=
 symbol=
 target=host
 api=
+arm_mode=
+debug=
 soname=libkestrune.so
 readelf="readelf"
 nm="nm"
@@ -53,6 +64,12 @@ while [[ $# -gt 0 ]]; do
     --symbol) symbol=${2-} ;;
     --target) target=${2-} ;;
     --api) api=${2-} ;;
+    --arm-mode) arm_mode=${2-} ;;
+    --debug)
+      debug=yes
+      shift
+      continue
+      ;;
     --soname) soname=${2-} ;;
     --readelf) readelf=${2-} ;;
     --nm) nm=${2-} ;;
@@ -61,6 +78,7 @@ while [[ $# -gt 0 ]]; do
   shift 2 || usage
 done
 [[ -n "$library" && -n "$symbol" && -n "$soname" ]] || usage
+[[ "$arm_mode" =~ ^(|thumb|arm)$ ]] || { echo "--arm-mode is thumb or arm, not '$arm_mode'" >&2; exit 2; }
 [[ -f "$library" ]] || { echo "FAIL: no such file: $library" >&2; exit 1; }
 
 # --- The target ----------------------------------------------------------------
@@ -109,9 +127,12 @@ if [[ -n "$android" ]]; then
   api_floor=$android
   api=${api:-$android}
   [[ "$api" =~ ^[1-9][0-9]*$ ]] || { echo "--api needs an API level (a number), not '$api'" >&2; exit 2; }
-  ((api >= api_floor)) || { echo "$target is built for API $api_floor and later, not $api (--api)" >&2; exit 2; }
-elif [[ -n "$api" ]]; then
-  echo "--api applies to the Android ABIs only, not to $target" >&2
+else
+  [[ -z "$api" ]] || { echo "--api applies to the Android ABIs only, not to $target" >&2; exit 2; }
+  [[ -z "$debug" ]] || { echo "--debug applies to the Android ABIs only, not to $target" >&2; exit 2; }
+fi
+if [[ -n "$arm_mode" && "$machine" != 40 ]]; then
+  echo "--arm-mode applies to the 32-bit ARM targets only, not to $target" >&2
   exit 2
 fi
 
@@ -129,6 +150,13 @@ fail_alone() {
   exit 1
 }
 
+# A level below the ABI's oldest is checked all the same: a library that
+# has to load there fails here, and the checks below say what else an
+# older loader would refuse.
+if [[ -n "$android" ]] && ((api < api_floor)); then
+  fail "$target is built for API $api_floor and later (android/abis.txt), not for API $api (--api)"
+fi
+
 # --- ELF header, read from the bytes ---------------------------------------------
 # Little-endian fields of the ELF header (every target here is little-endian).
 read -r -a head <<<"$(od -An -v -tu1 -N64 "$library" | tr -s ' \n' '  ')"
@@ -142,6 +170,15 @@ if [[ ${#head[@]} -lt 52 || "${head[*]:0:4}" != "127 69 76 70" ]]; then
 fi
 elf_bits=$((head[4] * 32))
 [[ "${head[5]}" == 1 ]] || fail_alone "not a little-endian ELF file"
+# Only a shared object can be loaded as a library; an executable or an
+# object file has no part to check.
+e_type=$(field 16 2)
+case "$e_type" in
+  3) ;;
+  1) fail_alone "not a shared object but an object file (ET_REL)" ;;
+  2) fail_alone "not a shared object but an executable (ET_EXEC)" ;;
+  *) fail_alone "not a shared object (e_type $e_type)" ;;
+esac
 if ((elf_bits == 64)); then
   e_flags=$(field 48 4) e_shoff=$(field 40 8) e_shentsize=$(field 58 2) e_shnum=$(field 60 2) e_shstrndx=$(field 62 2)
   shentsize_expected=64
@@ -191,6 +228,20 @@ segments=$("$readelf" -lW "$library")
 
 grep -Eq '^ *Type: +DYN' <<<"$header" || fail "not a shared object"
 
+# --- Build ID ------------------------------------------------------------------
+# The NDK links with --build-id=sha1; lld's plain --build-id is 8 bytes, and
+# a tombstone, ndk-stack and Play Console match a crash to its symbols by it.
+# readelf -n: "Owner Data-size Description" lines, the size in hex.
+build_ids=$("$readelf" -nW "$library" | awk '$1 == "GNU" && /NT_GNU_BUILD_ID/ { print $2 }' |
+  while read -r size; do echo $((size)); done)
+if [[ "$build_ids" == 20 ]]; then
+  pass "GNU build ID of 20 bytes"
+elif [[ -z "$build_ids" ]]; then
+  fail "no GNU build ID note (NT_GNU_BUILD_ID); link with --build-id=sha1"
+else
+  fail "GNU build ID of $(tr '\n' ' ' <<<"$build_ids" | sed 's/ $//') bytes, not 20 (SHA-1); link with --build-id=sha1"
+fi
+
 # Dynamic entries as "TAG VALUE", TAG in lowercase hex without leading zeros
 # (GNU and LLVM readelf print the number alike but name Android's own tags
 # differently), VALUE the bracketed string if there is one.
@@ -222,8 +273,9 @@ nm_exports=$("$nm" -D --defined-only "$library" | awk '{ print $NF }' | sed 's/@
 if grep -Eq '(^| )_Z' <<<"$exports"; then
   fail "a C++-mangled symbol is exported"
 fi
-if grep -Eq '\<JNI_On(Un)?[Ll]oad\>' <<<"$dynsyms$("$nm" "$library" 2>/dev/null || true)"; then
-  fail "defines JNI_OnLoad or JNI_OnUnload"
+jni_hooks=$(grep -Eow 'JNI_On(Un)?[Ll]oad' <<<"$dynsyms$("$nm" "$library" 2>/dev/null || true)" | sort -u || true)
+if [[ -n "$jni_hooks" ]]; then
+  fail "defines $(tr '\n' ' ' <<<"$jni_hooks" | sed 's/ $//; s/ / and /g')"
 else
   pass "no JNI_OnLoad / JNI_OnUnload"
 fi
@@ -304,30 +356,41 @@ if [[ -n "$android" ]]; then
     # x86 code reads the canary from the TLS from API 17 on.
     x86) ((api < 17)) && allowed_imports+=" __stack_chk_guard" ;;
   esac
+  # At -O0 the compiler calls these for copies and clears it inlines
+  # otherwise (x86_64 does).
+  build_of=$target
+  if [[ -n "$debug" ]]; then
+    allowed_imports+=" memcpy memmove memset"
+    build_of="$target's debug build"
+  fi
   imports=$(awk '$1 ~ /^[0-9]+:$/ && $7 == "UND" && $8 != "" { name = $8; sub(/@.*/, "", name); print name }' <<<"$dynsyms" |
     sort -u)
   # Exit handlers have their own check above.
   unexpected_imports=$(grep -Evx 'atexit|__cxa_atexit|__cxa_finalize' <<<"$imports" |
     grep -vxF -f <(tr -s '[:space:]' '\n' <<<"$allowed_imports" | sed '/^$/d') || true)
   if [[ -n "$unexpected_imports" ]]; then
-    fail "imports beyond those $target needs at API $api: $(tr '\n' ' ' <<<"$unexpected_imports")"
+    fail "imports beyond those $build_of needs at API $api: $(tr '\n' ' ' <<<"$unexpected_imports")"
   else
-    pass "imports only what $target needs at API $api: $(tr '\n' ' ' <<<"${imports:-(none)}")"
+    pass "imports only what $build_of needs at API $api: $(tr '\n' ' ' <<<"${imports:-(none)}")"
   fi
 fi
 
 # --- No writable data of its own --------------------------------------------
 # The only writable sections allowed are the linker's own tables, which
-# -z relro makes read-only after relocation.
-writable=$(awk '$7 ~ /W/ && $7 ~ /A/ && $5 !~ /^0+$/ && $1 !~ /^\.(dynamic|got|got\.plt)$/ { print $1 }' <<<"$section_table")
+# -z relro makes read-only after relocation (and the initialiser and
+# finaliser arrays, which have their own check above).
+writable=$(awk '$7 ~ /W/ && $7 ~ /A/ && $5 !~ /^0+$/ && $1 !~ /^\.(dynamic|got|got\.plt|(pre)?init_array|fini_array)$/ { print $1 }' <<<"$section_table")
 if [[ -n "$writable" ]]; then
   fail "writable data sections: $(tr '\n' ' ' <<<"$writable")"
 else
   pass "no writable data sections"
 fi
-# Data symbols of the library's own (a stripped library has none to list).
+# Data symbols of the library's own (a stripped library has none to list);
+# not the ARM and AArch64 mapping symbols ($d, $x, ...), which only mark
+# where data lies in a section, as in the finaliser array.
 data_symbols=$("$nm" "$library" 2>/dev/null |
-  awk 'NF == 3 && $2 ~ /^[DdBbGgSs]$/ && $3 !~ /^(_DYNAMIC|_GLOBAL_OFFSET_TABLE_)$/ { print $3 }' || true)
+  awk 'NF == 3 && $2 ~ /^[DdBbGgSs]$/ && $3 !~ /^(_DYNAMIC|_GLOBAL_OFFSET_TABLE_)$/ && $3 !~ /^\$[adtx](\.|$)/ { print $3 }' ||
+  true)
 if [[ -n "$data_symbols" ]]; then
   fail "writable data symbols: $(tr '\n' ' ' <<<"$data_symbols")"
 else
@@ -409,6 +472,24 @@ if [[ -n "$page_size" ]] && ((page_size > 4096)); then
 fi
 
 # --- ARM architecture attributes ----------------------------------------------
+# The instruction set of the exported function: a Thumb function's address
+# has bit 0 set, which makes every call to it switch to Thumb state.
+if [[ -n "$arm_mode" ]]; then
+  entry_address=$(awk -v name="$symbol" '$1 ~ /^[0-9]+:$/ && $7 != "UND" { sub(/@.*/, "", $8); if ($8 == name) print $2 }' <<<"$dynsyms")
+  if [[ -z "$entry_address" ]]; then
+    fail "no $symbol to read the instruction set of"
+  else
+    entry_state=arm
+    (((16#$entry_address) & 1)) && entry_state=thumb
+    if [[ "$entry_state" == "$arm_mode" ]]; then
+      pass "$symbol is $entry_state code"
+    elif [[ "$entry_state" == thumb ]]; then
+      fail "$symbol is Thumb code (address 0x$entry_address has bit 0 set), not ARM code"
+    else
+      fail "$symbol is ARM code (address 0x$entry_address has bit 0 clear), not Thumb code"
+    fi
+  fi
+fi
 if [[ -n "$arm_profile" ]]; then
   attributes=$("$readelf" -A "$library")
   cpu_arch=$(sed -n 's/^ *Tag_CPU_arch: *//p' <<<"$attributes")

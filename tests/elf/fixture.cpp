@@ -13,6 +13,11 @@
 #define FAULT_GETAUXVAL 9
 // Not a fault: a buffer on the stack, which -fstack-protector-strong guards.
 #define FAULT_STACK_BUFFER 10
+#define FAULT_JNI_ONUNLOAD 11
+#define FAULT_DESTRUCTOR 12
+#define FAULT_CXA_FINALIZE 13
+// A copy of a length known only at run time: a call to memcpy.
+#define FAULT_MEMCPY 14
 
 #define EXPORTED extern "C" __attribute__((visibility("default")))
 
@@ -39,6 +44,11 @@ EXPORTED void abort() __attribute__((noreturn));
 EXPORTED unsigned long getauxval(unsigned long type);
 #endif
 
+#if KESTRUNE_ELF_FAULT == FAULT_CXA_FINALIZE
+// What the NDK's crtbegin_so.o calls when the library is unloaded.
+EXPORTED void __cxa_finalize(void* dso);
+#endif
+
 EXPORTED int elfFixtureEntry(int x) {
 #if KESTRUNE_ELF_FAULT == FAULT_WRITABLE_DATA
   return x + callCount++;
@@ -59,6 +69,14 @@ EXPORTED int elfFixtureEntry(int x) {
   return x * 3;
 #elif KESTRUNE_ELF_FAULT == FAULT_GETAUXVAL
   return static_cast<int>(getauxval(16)) + x;
+#elif KESTRUNE_ELF_FAULT == FAULT_MEMCPY
+  unsigned char from[64] = {static_cast<unsigned char>(x)};
+  unsigned char to[64];
+  __builtin_memcpy(to, from, static_cast<unsigned>(x) & 63);
+  return to[0];
+#elif KESTRUNE_ELF_FAULT == FAULT_CXA_FINALIZE
+  if (x < 0) __cxa_finalize(nullptr);
+  return x * 3;
 #elif KESTRUNE_ELF_FAULT == FAULT_STACK_BUFFER
   volatile unsigned char bytes[16];
   for (int i = 0; i < 16; ++i) bytes[i] = static_cast<unsigned char>(x + i);
@@ -77,6 +95,16 @@ __attribute__((constructor)) static void runAtLoad() { __asm__ volatile("" : : :
 EXPORTED int elfFixtureHelper(int x) { return x + 1; }
 #endif
 
+#if KESTRUNE_ELF_FAULT == FAULT_DESTRUCTOR
+__attribute__((destructor)) static void runAtUnload() { __asm__ volatile("" : : : "memory"); }
+#endif
+
 #if KESTRUNE_ELF_FAULT == FAULT_JNI_ONLOAD
 EXPORTED int JNI_OnLoad(void* vm, void* reserved) { return vm == reserved ? 0 : 0x00010006; }
+#endif
+
+#if KESTRUNE_ELF_FAULT == FAULT_JNI_ONUNLOAD
+EXPORTED void JNI_OnUnload(void* vm, void* reserved) {
+  __asm__ volatile("" : : "r"(vm), "r"(reserved) : "memory");
+}
 #endif
