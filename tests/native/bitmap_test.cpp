@@ -47,6 +47,11 @@ void runEffect(TestBitmap* bitmap) {
   effectNativeEntry()(nullptr, reinterpret_cast<jobject>(&receiver), asJobject(&bitmap->fake));
 }
 
+void runEffectThrough(EffectNativeCaller call, TestBitmap* bitmap) {
+  int receiver = 0;
+  call(effectNativeEntry(), nullptr, reinterpret_cast<jobject>(&receiver), asJobject(&bitmap->fake));
+}
+
 // Every pixel converted where it lies, every other word as it was.
 void expectConverted(const TestBitmap& bitmap) {
   const AndroidBitmapInfo& info = bitmap.fake.info;
@@ -287,6 +292,34 @@ TEST_F(EntryPoint, RowWiderThanAnyStrideIsRefused) {
   EXPECT_EQ(bitmap.fake.calls, Calls{PlatformCall::GetInfo});
   ASSERT_EQ(takeLogLines().size(), 1u);
 }
+
+#if defined(__i386__)
+// The SSE kernels spill vectors to the stack with aligned moves, which fault
+// on a misaligned stack unless the library realigns it. Packed rows (the
+// kernel's whole run), padded rows (one run per row) and a refused bitmap
+// (the log call).
+TEST_F(EntryPoint, ConvertsWhenCalledWithTheStackFourBytesOffAlignment) {
+  const EffectNativeCaller call = misalignedStackCaller();
+  if (call == nullptr) {
+    GTEST_SKIP() << "only the loaded library is called with a misaligned stack";
+  }
+  TestBitmap packed;
+  makeBitmap(&packed, 67, 9, 67);
+  runEffectThrough(call, &packed);
+  expectConverted(packed);
+  TestBitmap padded;
+  makeBitmap(&padded, 45, 7, 48);
+  runEffectThrough(call, &padded);
+  expectConverted(padded);
+  EXPECT_TRUE(takeLogLines().empty());
+  TestBitmap refused;
+  makeBitmap(&refused, 5, 3, 5);
+  refused.fake.info.format = ANDROID_BITMAP_FORMAT_RGB_565;
+  runEffectThrough(call, &refused);
+  EXPECT_EQ(refused.memory, refused.original);
+  EXPECT_EQ(takeLogLines().size(), 1u);
+}
+#endif
 
 TEST_F(EntryPoint, ThreadsConvertingDifferentBitmapsDoNotInterfere) {
   const int kThreads = 8;

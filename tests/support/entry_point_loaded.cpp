@@ -23,6 +23,32 @@ EffectNativeFunction loadedEntry = nullptr;
 
 EffectNativeFunction effectNativeEntry() { return loadedEntry; }
 
+#if defined(__i386__)
+// kestruneCallMisaligned(entry, env, thiz, bitmap): the stack pointer on a 16-byte
+// boundary, then the three arguments pushed, which leaves it 4 bytes past
+// one at the call.
+extern "C" void kestruneCallMisaligned(EffectNativeFunction entry, JNIEnv* env, jobject thiz, jobject bitmap);
+__asm__(
+    ".text\n"
+    ".p2align 4\n"
+    ".type kestruneCallMisaligned, @function\n"
+    "kestruneCallMisaligned:\n"
+    "  pushl %ebp\n"
+    "  movl %esp, %ebp\n"
+    "  andl $-16, %esp\n"
+    "  pushl 20(%ebp)\n"
+    "  pushl 16(%ebp)\n"
+    "  pushl 12(%ebp)\n"
+    "  calll *8(%ebp)\n"
+    "  leave\n"
+    "  ret\n"
+    ".size kestruneCallMisaligned, . - kestruneCallMisaligned\n");
+
+EffectNativeCaller misalignedStackCaller() { return kestruneCallMisaligned; }
+#else
+EffectNativeCaller misalignedStackCaller() { return nullptr; }
+#endif
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (argc != 2) {
