@@ -91,11 +91,12 @@ android_exported_symbol() {
   sed -n 's/^KESTRUNE_EXPORTED_SYMBOL:INTERNAL=//p' "$1/CMakeCache.txt"
 }
 
-# android_check_library LIBRARY SYMBOL ABI LEVEL: the ELF checks, quiet
-# unless one fails.
+# android_check_library LIBRARY SYMBOL ABI LEVEL [OPTION...]: the ELF
+# checks, with more of check_library.sh's options (--arm-mode, --debug),
+# quiet unless one fails.
 android_check_library() {
   local output
-  if ! output=$(bash "$root/tests/elf/check_library.sh" --library "$1" --symbol "$2" --target "$3" --api "$4" 2>&1); then
+  if ! output=$(bash "$root/tests/elf/check_library.sh" --library "$1" --symbol "$2" --target "$3" --api "$4" "${@:5}" 2>&1); then
     printf '%s\n' "$output" >&2
     return 1
   fi

@@ -7,19 +7,23 @@
 #      with NEON) and the NDK's default flags, its refusal of a bad option
 #      and a bad prefix, what it writes, and a second run (with --aar, from
 #      other build folders) that must give the same bytes;
-#   2. the ARM-state builds of armeabi and armeabi-v7a and the VFP-only
-#      armeabi-v7a, with the CMake toolchain file too;
+#   2. the ARM-state builds of armeabi and armeabi-v7a, the VFP-only
+#      armeabi-v7a and the debug build of every ABI, with the CMake
+#      toolchain file too;
 #   3. every one of them again from jni/Android.mk with the ndk-build driver,
-#      which must give a byte-identical file;
-#   4. the ELF checks on each file, with its ABI and minimum API level, and
-#      the stack protector in every shipped file;
+#      which must give a byte-identical file; and one driver run with
+#      jni/Application.mk as it ships, which must build exactly its ABIs;
+#   4. the ELF checks on each file, at the API level the README promises for
+#      its ABI, 32-bit ARM code in the instruction set of its build, and the
+#      stack protector in every shipped file;
 #   5. the VFP-only build: no NEON instruction in it, and the CPU model it
 #      runs on traps on NEON;
 #   6. bitmap_loader_test, built with Debian's GCC for the Linux target
 #      that loads each ABI, loading each file beside the platform doubles on
 #      every CPU the ABI names in android/abis.txt (the VFP-only build on
-#      its own: a Cortex-R5F, VFPv3-D16 without NEON), x86 also natively
-#      through the i386 loader;
+#      its own: a Cortex-R5F, VFPv3-D16 without NEON; the debug builds on
+#      the oldest), x86 also natively through the i386 loader, and on x86
+#      called with the stack 4 bytes off alignment;
 #   7. the JVM tests with the Android x86_64 library in the JVM;
 #   8. the integer row of the shipped armeabi files (Thumb and ARM builds):
 #      ARM code that calls nothing per pixel;
@@ -30,7 +34,10 @@
 #      verified with the platform's tools, and the faults those checks find.
 #  11. kestrune-selftest as a phone runs it (tests/android/check_selftest.sh):
 #      dist.sh's files and the VFP-only build static, passing on every CPU
-#      their ABI names, --bench pinned to each CPU, a planted fault found.
+#      their ABI names, --bench pinned to each CPU, a planted fault found;
+#  12. dist.sh's failures (tests/android/dist_failure_test.sh): nothing
+#      written when the last ABI fails to build or fails the ELF checks, and
+#      every file replaced whole.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -111,6 +118,7 @@ variants=(
   "thumb|${ANDROID_ABIS[*]}||"
   "arm|armeabi armeabi-v7a|-DANDROID_ARM_MODE=arm|LOCAL_ARM_MODE=arm"
   "vfp|armeabi-v7a|-DANDROID_ARM_NEON=OFF|APP_ARM_NEON=false"
+  "debug|${ANDROID_ABIS[*]}|-DCMAKE_BUILD_TYPE=Debug|APP_OPTIM=debug"
 )
 declare -A library_of
 lowest_api=$(for abi in "${ANDROID_ABIS[@]}"; do abi_fact "$abi" api; echo; done | sort -n | head -n 1)
@@ -149,22 +157,54 @@ for variant in "${variants[@]}"; do
   done
 done
 
+# jni/Application.mk as it ships, with no APP_ABI or APP_PLATFORM given:
+# the ABIs current NDKs build, which an app's ndk-build gets unless Gradle's
+# abiFilters say otherwise.
+application_abis="armeabi-v7a arm64-v8a x86 x86_64"
+step "ndk-build driver with jni/Application.mk as it ships: exactly $application_abis"
+ndk=$out/ndk-build-application
+rm -rf "$ndk"
+if android_ndk_build "$ndk"; then
+  built=$(cd "$ndk/libs" && find . -name libkestrune.so | sed 's|^\./||; s|/libkestrune\.so$||' | LC_ALL=C sort | tr '\n' ' ')
+  [[ "$built" == "$(tr ' ' '\n' <<<"$application_abis" | LC_ALL=C sort | tr '\n' ' ')" ]] ||
+    fail "jni/Application.mk builds $built, not $application_abis"
+else
+  fail "ndk-build with jni/Application.mk"
+fi
+
 # --- 4. ELF checks -------------------------------------------------------------
-# dist.sh has checked its own files, the thumb variant, stripped and not,
-# before writing them. An app's build has the NDK's stack protector, and so
-# has every shipped file.
+# dist.sh has checked its own files, stripped and not, at the levels of
+# android/abis.txt before writing them. Every file is checked again here at
+# the level the README promises an app (its ABI table, read apart from the
+# table the builds take their levels from), 32-bit ARM code in the
+# instruction set of its build (Thumb unless built for ARM state, as the
+# NDK's default), the debug builds allowed the memory functions -O0 calls.
+# An app's build has the NDK's stack protector, and so has every shipped
+# file.
+. "$root/tests/build/readme_abi_table.sh"
 for abi in "${ANDROID_ABIS[@]}"; do
   llvm-readelf -W --dyn-syms "$jni_libs/$abi/libkestrune.so" | awk '$7 == "UND" && $8 == "__stack_chk_fail" { found = 1 }
     END { exit !found }' || fail "$abi: no stack protector in the shipped file (no __stack_chk_fail import)"
 done
 symbol=$(android_exported_symbol "$out/cmake-arm-armeabi")
-for key in "${!library_of[@]}"; do
-  [[ "$key" == thumb.* ]] && continue
+while read -r key; do
+  variant=${key%%.*}
   abi=${key#*.}
-  step "ELF checks: $key"
-  android_check_library "${library_of[$key]}" "$symbol" "$abi" "$(android_api_level "$abi")" ||
-    fail "ELF checks of $key"
-done
+  check_options=()
+  read -r machine _ < <(abi_elf "$abi")
+  if ((machine == 40)); then
+    if [[ "$variant" == arm ]]; then check_options+=(--arm-mode arm); else check_options+=(--arm-mode thumb); fi
+  fi
+  [[ "$variant" == debug ]] && check_options+=(--debug)
+  promised_api=$(readme_abi_api "$root/README.md" "$abi")
+  step "ELF checks: $key at the README's API ${promised_api:-?}${check_options[*]:+ (${check_options[*]})}"
+  if [[ -z "$promised_api" ]]; then
+    fail "$abi: no row in the README's ABI table"
+    continue
+  fi
+  android_check_library "${library_of[$key]}" "$symbol" "$abi" "$promised_api" "${check_options[@]}" ||
+    fail "ELF checks of $key at API $promised_api"
+done < <(printf '%s\n' "${!library_of[@]}" | LC_ALL=C sort)
 
 # --- 5. No NEON in the VFP-only build ---------------------------------------------
 vfp_cpu=$(abi_fact armeabi-v7a vfp_cpus)
@@ -217,6 +257,8 @@ for key in "${!library_of[@]}"; do
   loader=$(abi_fact "$abi" loader)
   cpus=$(abi_fact "$abi" cpus)
   [[ "$key" == vfp.* ]] && cpus=$(abi_fact "$abi" vfp_cpus)
+  # A debug build differs in code, not in what it asks of the CPU.
+  [[ "$key" == debug.* ]] && cpus=${cpus%% *}
   qemu=$(abi_fact "$abi" qemu)
   if [[ -z "$qemu" ]]; then
     runs+=("$key|$loader||")
@@ -315,6 +357,11 @@ grep -E '^(ok: .*(symbolizes|verified|apksigner|zipalign)|packaging:)' "$out/pac
 step "kestrune-selftest: static files, the emulated CPUs, --bench, a planted fault"
 bash "$root/tests/android/check_selftest.sh" --selftests "$dist/selftest" --work "$out/selftest" ||
   fail "kestrune-selftest"
+
+# --- 12. dist.sh's failures ------------------------------------------------------------
+step "dist.sh: a failed build or ELF check writes nothing, every file replaced whole (tests/android/dist_failure_test.sh)"
+bash "$root/tests/android/dist_failure_test.sh" --older "$out/dist-again" --work "$out/dist-failures" ||
+  fail "dist.sh's failures"
 
 if [[ ${#failures[@]} -gt 0 ]]; then
   echo "android: ${#failures[@]} failed:" >&2

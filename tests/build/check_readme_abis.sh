@@ -10,19 +10,10 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 readme=${1:-$here/../../README.md}
 . "$here/../../scripts/lib/abis.sh"
+. "$here/readme_abi_table.sh"
 
-# The rows of the table whose header starts "| ABI | oldest API level |":
 # ABI, API level, target, alignment in KiB.
-readme_rows=$(awk -F'|' '
-  /^\| ABI \| oldest API level \|/ { in_table = 1; next }
-  in_table && /^\|---/ { next }
-  in_table && /^\|/ {
-    for (i = 2; i < NF; i++) { gsub(/^[ `]+|[ `]+$/, "", $i) }
-    sub(/ KiB$/, "", $6)
-    print $2, $3, $4, $6
-    next
-  }
-  in_table { exit }' "$readme")
+readme_rows=$(readme_abi_rows "$readme")
 table_rows=$(for abi in $(table_fact abis); do
   echo "$abi $(abi_fact "$abi" api) $(abi_fact "$abi" triple)$(abi_fact "$abi" api) $(($(abi_fact "$abi" page_size) / 1024))"
 done)

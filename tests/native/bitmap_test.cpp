@@ -47,11 +47,6 @@ void runEffect(TestBitmap* bitmap) {
   effectNativeEntry()(nullptr, reinterpret_cast<jobject>(&receiver), asJobject(&bitmap->fake));
 }
 
-void runEffectThrough(EffectNativeCaller call, TestBitmap* bitmap) {
-  int receiver = 0;
-  call(effectNativeEntry(), nullptr, reinterpret_cast<jobject>(&receiver), asJobject(&bitmap->fake));
-}
-
 // Every pixel converted where it lies, every other word as it was.
 void expectConverted(const TestBitmap& bitmap) {
   const AndroidBitmapInfo& info = bitmap.fake.info;
@@ -294,6 +289,11 @@ TEST_F(EntryPoint, RowWiderThanAnyStrideIsRefused) {
 }
 
 #if defined(__i386__)
+void runEffectThrough(EffectNativeCaller call, TestBitmap* bitmap) {
+  int receiver = 0;
+  call(effectNativeEntry(), nullptr, reinterpret_cast<jobject>(&receiver), asJobject(&bitmap->fake));
+}
+
 // The SSE kernels spill vectors to the stack with aligned moves, which fault
 // on a misaligned stack unless the library realigns it. Packed rows (the
 // kernel's whole run), padded rows (one run per row) and a refused bitmap
