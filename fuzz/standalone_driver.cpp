@@ -55,6 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 // The sanitizer runtimes call this before they end the process on a report.
 extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
 
+// UndefinedBehaviorSanitizer's defaults here (UBSAN_OPTIONS still wins): a
+// report ends in abort(), whose handler below writes the input. Its death
+// callback alone is not enough: with AddressSanitizer too, GCC links both
+// runtimes, each with its own callback, and the one set below is
+// AddressSanitizer's.
+extern "C" const char* __ubsan_default_options() { return "abort_on_error=1:print_stacktrace=1"; }
+
 namespace {
 
 struct Options {
@@ -72,7 +79,8 @@ struct Options {
 // handlers, which only call async-signal-safe functions.
 const uint8_t* currentData = nullptr;
 size_t currentSize = 0;
-uint64_t currentRun = 0;  // 0 while the given inputs run
+uint64_t currentRun = 0;       // 0 while the given inputs run
+const char* currentFile = "";  // the given input's file
 const char* crashPath = "";
 const char* programName = "";
 volatile sig_atomic_t reported = 0;
@@ -138,8 +146,12 @@ void reportFailingInput(const char* what) {
   writeText(programName);
   writeText(": ");
   writeText(what);
-  writeText(currentRun > 0 ? " on generated input " : " on a given input");
-  if (currentRun > 0) writeNumber(currentRun);
+  writeText(currentRun > 0 ? " on generated input " : " on the given input ");
+  if (currentRun > 0) {
+    writeNumber(currentRun);
+  } else {
+    writeText(currentFile);
+  }
   writeText(" (");
   writeNumber(currentSize);
   writeText(" bytes)");
@@ -501,7 +513,10 @@ int main(int argc, char** argv) {
            static_cast<unsigned long long>(options.seed), static_cast<unsigned long long>(options.seed));
   fflush(stdout);
 
-  for (size_t i = 0; i < corpus.size(); ++i) runInput(corpus[i], 0);
+  for (size_t i = 0; i < corpus.size(); ++i) {
+    currentFile = files[i].c_str();
+    runInput(corpus[i], 0);
+  }
   printf("%s: %zu given inputs passed\n", programName, corpus.size());
   if (!fuzz) return 0;
 
