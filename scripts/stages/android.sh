@@ -230,6 +230,8 @@ done
 step "kestrune-selftest: static files, the emulated CPUs, --bench, a planted fault"
 bash "$root/tests/android/check_selftest.sh" --selftests "$dist/selftest" --work "$out/selftest" ||
   fail "kestrune-selftest"
+. "$root/scripts/lib/kernels.sh"
+selftest_kernel_table "android: kernels, kestrune-selftest" "$out/selftest"
 
 if [[ ${#failures[@]} -gt 0 ]]; then
   echo "android: ${#failures[@]} failed:" >&2
