@@ -64,14 +64,27 @@ kernel_table() {
       for (i = 2; i <= cpus; i++) {
         for (j = i; j > 1 && rank(order[j]) < rank(order[j - 1]); j--) { t = order[j]; order[j] = order[j - 1]; order[j - 1] = t }
       }
-      for (i = 1; i <= cpus; i++) cases += passed[order[i]] + skips[order[i]]
-      print title ":"
-      printf "  %-14s %-34s %-22s %-13s%s\n", "cpu", "kernels run", "skipped", "effectPixels",
-             (cases > 0 ? "cases passed, skipped" : "")
+      # Columns as wide as their longest entry.
+      w1 = 3; w2 = 11; w3 = 7; w4 = 12
       for (i = 1; i <= cpus; i++) {
         c = order[i]
-        printf "  %-14s %-34s %-22s %-13s%s\n", c, (c in ran ? ran[c] : "-"), (c in skipped ? skipped[c] : "-"),
-               (c in chosen ? chosen[c] : "-"), (cases > 0 ? (passed[c] + 0) ", " (skips[c] + 0) : "")
+        cases += passed[c] + skips[c]
+        if (!(c in ran)) { ran[c] = "-"; skipped[c] = "-"; chosen[c] = "-" }
+        if (length(c) > w1) w1 = length(c)
+        if (length(ran[c]) > w2) w2 = length(ran[c])
+        if (length(skipped[c]) > w3) w3 = length(skipped[c])
+        if (length(chosen[c]) > w4) w4 = length(chosen[c])
+      }
+      row = "  %-" w1 "s  %-" w2 "s  %-" w3 "s  %-" w4 "s  %s\n"
+      print title ":"
+      line = sprintf(row, "cpu", "kernels run", "skipped", "effectPixels", (cases > 0 ? "cases passed, skipped" : ""))
+      sub(/ +\n$/, "\n", line)
+      printf "%s", line
+      for (i = 1; i <= cpus; i++) {
+        c = order[i]
+        line = sprintf(row, c, ran[c], skipped[c], chosen[c], (cases > 0 ? (passed[c] + 0) ", " (skips[c] + 0) : ""))
+        sub(/ +\n$/, "\n", line)
+        printf "%s", line
         if (skippedNames[c] != "") print substr(skippedNames[c], 2)
       }
       missing = ""
@@ -106,13 +119,19 @@ selftest_kernel_table() {
     }
     /^dispatcher: / { chosen[run] = substr($0, 13) }
     END {
-      print title ":"
-      printf "  %-28s %-34s %-22s %s\n", "run", "kernels run", "skipped", "effectPixels"
+      w1 = 3; w2 = 11; w3 = 7
       for (i = 1; i <= runs; i++) {
         r = order[i]
-        printf "  %-28s %-34s %-22s %s\n", r, substr(ran[r], 2), (r in skipped ? substr(skipped[r], 2) : "none"),
-               (r in chosen ? chosen[r] : "-")
+        ran[r] = substr(ran[r], 2)
+        skipped[r] = r in skipped ? substr(skipped[r], 2) : "none"
+        if (length(r) > w1) w1 = length(r)
+        if (length(ran[r]) > w2) w2 = length(ran[r])
+        if (length(skipped[r]) > w3) w3 = length(skipped[r])
       }
+      row = "  %-" w1 "s  %-" w2 "s  %-" w3 "s  %s\n"
+      print title ":"
+      printf row, "run", "kernels run", "skipped", "effectPixels"
+      for (i = 1; i <= runs; i++) printf row, order[i], ran[order[i]], skipped[order[i]], (order[i] in chosen ? chosen[order[i]] : "-")
       missing = ""
       for (k in listed) byOrder[listed[k]] = k
       for (i = 1; i <= kinds; i++) if (!(byOrder[i] in everRan)) missing = missing " " byOrder[i]
