@@ -37,8 +37,14 @@ if [[ ${#targets[@]} -eq 0 ]]; then
 fi
 fuzz_seconds=${CROSS_FUZZ_SECONDS:-5}
 case "${CROSS_SANITIZERS:-address,undefined}" in
-  address,undefined) sanitizer_option=(-DKESTRUNE_SANITIZE=ON -DKESTRUNE_UBSAN=OFF) ;;
-  undefined) sanitizer_option=(-DKESTRUNE_SANITIZE=OFF -DKESTRUNE_UBSAN=ON) ;;
+  address,undefined)
+    sanitizer_option=(-DKESTRUNE_SANITIZE=ON -DKESTRUNE_UBSAN=OFF)
+    sanitizers="AddressSanitizer + UBSan"
+    ;;
+  undefined)
+    sanitizer_option=(-DKESTRUNE_SANITIZE=OFF -DKESTRUNE_UBSAN=ON)
+    sanitizers="UBSan"
+    ;;
   *) echo "CROSS_SANITIZERS is address,undefined or undefined" >&2; exit 2 ;;
 esac
 seed=${CROSS_FUZZ_SEED:-$(date +%s)}
@@ -100,7 +106,7 @@ for target in "${targets[@]}"; do
   fi
   build_seconds=$((SECONDS - started))
 
-  echo "=== $target: the native suite under AddressSanitizer + UBSan, on ${cpus[*]}"
+  echo "=== $target: the native suite under $sanitizers, on ${cpus[*]}"
   started=$SECONDS
   ctest --test-dir "$build" --output-on-failure -j"$jobs" || failed+=("native suite")
   test_seconds=$((SECONDS - started))
@@ -118,13 +124,14 @@ for target in "${targets[@]}"; do
       fuzz_run "$fuzz_dir/$name.log" "$fuzz_dir/crash-$name" \
         "$qemu" -L "/usr/$triple" -cpu "$cpu" "$build/bin/fuzz_$fuzzer" --seconds "$fuzz_seconds" \
         --seed $((seed + run)) --crash-file "$fuzz_dir/crash-$name" "$root/fuzz/corpus/$fuzzer" &
-      runs+=("$name")
+      runs+=("$name|$cpu|$fuzzer")
       run=$((run + 1))
     done
   done
   wait
   fuzz_rows=()
-  for name in "${runs[@]}"; do
+  for entry in "${runs[@]}"; do
+    IFS='|' read -r name cpu fuzzer <<<"$entry"
     read -r result seconds <"$fuzz_dir/$name.log.status"
     generated=$(sed -n 's/^fuzz_[a-z_]*: \([0-9]*\) generated inputs passed.*/\1/p' "$fuzz_dir/$name.log")
     given=$(sed -n 's/^fuzz_[a-z_]*: \([0-9]*\) given inputs passed$/\1/p' "$fuzz_dir/$name.log")
@@ -138,12 +145,13 @@ for target in "${targets[@]}"; do
       if [[ -e "$fuzz_dir/crash-$name" ]]; then
         echo "=== failing input $fuzz_dir/crash-$name ($(stat -c %s "$fuzz_dir/crash-$name") bytes)"
         hexdump -C "$fuzz_dir/crash-$name" | head -n 64
+        echo "replay: $qemu -L /usr/$triple -cpu $cpu $build/bin/fuzz_$fuzzer $fuzz_dir/crash-$name"
       fi
     fi
   done
   fuzz_seconds_taken=$((SECONDS - started))
 
-  tables+=("$(kernel_table "$target: kernels, native suite under the sanitizers" --cpus "${cpus[*]}" \
+  tables+=("$(kernel_table "$target: kernels, native suite under $sanitizers" --cpus "${cpus[*]}" \
     "$build/Testing/Temporary/LastTest.log")")
   tables+=("$(kernel_table "$target: kernels, fuzz_transform" --cpus "${cpus[*]}" "$fuzz_dir"/fuzz_transform-*.log)")
   tables+=("$(printf '%s:\n  %-28s %6s %9s %11s   %s\n' "$target: fuzz runs" "run" "given" "generated" "seed" \
