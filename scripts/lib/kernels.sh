@@ -123,7 +123,8 @@ selftest_kernel_table() {
       for (i = 1; i <= runs; i++) {
         r = order[i]
         ran[r] = substr(ran[r], 2)
-        skipped[r] = r in skipped ? substr(skipped[r], 2) : "none"
+        none = !(r in skipped)
+        skipped[r] = none ? "none" : substr(skipped[r], 2)
         if (length(r) > w1) w1 = length(r)
         if (length(ran[r]) > w2) w2 = length(ran[r])
         if (length(skipped[r]) > w3) w3 = length(skipped[r])
