@@ -25,3 +25,14 @@ set(INSTALL_GTEST OFF CACHE BOOL "Install GoogleTest with the project")
 set(gtest_disable_pthreads OFF CACHE BOOL "Build GoogleTest without pthreads")
 # Only what a test links is built.
 add_subdirectory(${KESTRUNE_GOOGLETEST_SOURCE_DIR} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+# Not this project's code: sanitized builds compile it plainly, at -O1
+# without debug information (instrumented, gtest-all.cc takes five times as
+# long, and GCC 12's -fsanitize=undefined warns about a null "%s" in
+# gtest.cc).
+if(KESTRUNE_SANITIZED)
+  foreach(gtest_target gtest gtest_main)
+    get_target_property(gtest_options ${gtest_target} COMPILE_OPTIONS)
+    list(FILTER gtest_options EXCLUDE REGEX "^-f(no-)?sanitize")
+    set_target_properties(${gtest_target} PROPERTIES COMPILE_OPTIONS "${gtest_options};-O1;-g0")
+  endforeach()
+endif()

@@ -28,8 +28,13 @@ inline uint32_t readWord(FuzzInput* in) {
 
 // For the fuzz targets' own loops over pixel memory: tracing their
 // comparisons would only slow every run and teaches the fuzzer nothing
-// about the library.
+// about the library. Only clang traces them (GCC builds use the
+// standalone driver, which has no coverage feedback).
+#if defined(__clang__)
 #define FUZZ_UNTRACED __attribute__((no_sanitize("coverage")))
+#else
+#define FUZZ_UNTRACED
+#endif
 
 // Fills size bytes with what is left of the input, then with a xorshift
 // sequence seeded from the input's length, so large buffers carry varied

@@ -13,6 +13,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 #include "effect.h"
@@ -78,13 +79,17 @@ FUZZ_UNTRACED void expectTransformed(const uint32_t* pixels, size_t count, const
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The region adds a page of its own: room for the gap after the raster.
   reserveGuardedRegion(&region, kMaxWords * 4);
+  // One line, as the kernel tests print it, so that a run says which
+  // kernels it checked on this CPU.
+  std::string ran;
+  std::string skipped;
   for (const RowKernel& kernel : rowKernels(kernelCpuFeatures())) {
-    if (kernel.runnable) {
-      availableKernels.push_back(kernel);
-    } else {
-      fprintf(stderr, "%s: not supported by this CPU, skipped\n", kernel.name);
-    }
+    if (kernel.runnable) availableKernels.push_back(kernel);
+    (kernel.runnable ? ran : skipped) += std::string(" ") + kernel.name;
   }
+  printf("kernels run on this CPU:%s; skipped:%s; effectPixels runs %s\n", ran.c_str(),
+         skipped.empty() ? " none" : skipped.c_str(), rowKernelName(effectKernelFor(kernelCpuFeatures())));
+  fflush(stdout);
   return 0;
 }
 

@@ -357,6 +357,8 @@ grep -E '^(ok: .*(symbolizes|verified|apksigner|zipalign)|packaging:)' "$out/pac
 step "kestrune-selftest: static files, the emulated CPUs, --bench, a planted fault"
 bash "$root/tests/android/check_selftest.sh" --selftests "$dist/selftest" --work "$out/selftest" ||
   fail "kestrune-selftest"
+. "$root/scripts/lib/kernels.sh"
+selftest_kernel_table "android: kernels, kestrune-selftest" "$out/selftest"
 
 # --- 12. dist.sh's failures ------------------------------------------------------------
 step "dist.sh: a failed build or ELF check writes nothing, every file replaced whole (tests/android/dist_failure_test.sh)"

@@ -14,6 +14,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 . "$root/scripts/lib/abis.sh"
 . "$root/scripts/lib/packages.sh"
+. "$root/scripts/lib/kernels.sh"
 targets=("$@")
 [[ ${#targets[@]} -gt 0 ]] || read -r -a targets <<<"$(table_fact cross_targets)"
 jobs=$(build_jobs)
@@ -30,20 +31,28 @@ ensure_packages "${packages[@]}"
 # --- Build and test ----------------------------------------------------------
 status=0
 summary=()
+tables=()
 for target in "${targets[@]}"; do
   build="$root/build-$target"
   started=$SECONDS
   echo "=== $target: configure, build (-j$jobs), test in $build"
-  if cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_WERROR=ON \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/linux-cross.cmake" -DKESTRUNE_LINUX_TARGET="$target" >/dev/null &&
-    cmake --build "$build" -j"$jobs" &&
-    ctest --test-dir "$build" --output-on-failure -j"$jobs"; then
+  if ! cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_WERROR=ON \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/linux-cross.cmake" -DKESTRUNE_LINUX_TARGET="$target" >/dev/null ||
+    ! cmake --build "$build" -j"$jobs"; then
+    summary+=("$target: the build FAILED after $((SECONDS - started)) s")
+    status=1
+    continue
+  fi
+  if ctest --test-dir "$build" --output-on-failure -j"$jobs"; then
     summary+=("$target: passed in $((SECONDS - started)) s")
   else
     summary+=("$target: FAILED after $((SECONDS - started)) s")
     status=1
   fi
+  # Which kernels ran on each CPU, from the tests' own report lines.
+  tables+=("$(kernel_table "$target: kernels" --cpus "$(abi_fact "$(linux_fact "$target" abi)" cpus)" \
+    "$build/Testing/Temporary/LastTest.log")")
 done
 
-printf '%s\n' "${summary[@]}"
+printf '%s\n' "${tables[@]}" "${summary[@]}"
 exit "$status"

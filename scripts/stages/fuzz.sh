@@ -45,6 +45,8 @@ for target in entry_point transform; do
     echo "fuzz_$target failed on a committed seed input" >&2
     exit 1
   }
+  # fuzz_transform says which kernels this CPU runs, and so checks.
+  grep -m 1 '^kernels run on this CPU: ' "$scratch/replay_$target.log" || true
 
   echo "--- fuzz_$target: fuzzing for ${seconds}s"
   artifacts=$scratch/artifacts_$target
