@@ -10,6 +10,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -121,6 +123,29 @@ TEST_P(EffectKernelTest, EveryLengthAndOffsetRewritesOnlyTheRun) {
         const bool inRun = i >= offset && i < offset + length;
         const uint32_t want = inRun ? effectPixel(original[i]) : original[i];
         ASSERT_EQ(want, buffer[i]) << "offset " << offset << " length " << length << " word " << i;
+      }
+    }
+  }
+}
+
+// Every length 0..70 at each of the first 16 words of a heap block that
+// ends exactly where the run ends: a kernel that reads or writes one word
+// past its run touches memory it does not own, which AddressSanitizer
+// reports (the buffers above leave room after every run).
+TEST_P(EffectKernelTest, EveryLengthStopsAtTheEndOfItsMemory) {
+  const size_t kMaxLength = 70;
+  const size_t kMaxOffset = 15;
+  std::mt19937 random(13);
+  for (size_t offset = 0; offset <= kMaxOffset; ++offset) {
+    for (size_t length = 0; length <= kMaxLength; ++length) {
+      std::unique_ptr<uint32_t[]> block(new uint32_t[offset + length]);
+      std::vector<uint32_t> original(offset + length);
+      for (uint32_t& word : original) word = static_cast<uint32_t>(random());
+      std::copy(original.begin(), original.end(), block.get());
+      GetParam().row(block.get() + offset, length);
+      for (size_t i = 0; i < offset + length; ++i) {
+        const uint32_t want = i >= offset ? effectPixel(original[i]) : original[i];
+        ASSERT_EQ(want, block[i]) << "offset " << offset << " length " << length << " word " << i;
       }
     }
   }
