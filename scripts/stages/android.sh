@@ -54,13 +54,7 @@ done
 ensure_packages "${ANDROID_BUILD_PACKAGES[@]}" "${ANDROID_PACKAGING_PACKAGES[@]}" "${HOST_PACKAGES[@]}" qemu-user \
   googletest "${cross_compilers[@]}"
 
-failures=()
-fail() {
-  echo "FAIL: $*" >&2
-  failures+=("$1")
-}
-# Each step with the stage's seconds so far, for its share of CI time.
-step() { echo "--- [$SECONDS s] $*"; }
+. "$root/scripts/lib/checks.sh"
 section_sizes() { readelf -SW "$1" | sed -n 's/^ *\[ *[0-9]*\] *//p' | awk '{ print $1, $5 }'; }
 mkdir -p "$out"
 
@@ -365,9 +359,4 @@ step "dist.sh: a failed build or ELF check writes nothing, every file replaced w
 bash "$root/tests/android/dist_failure_test.sh" --older "$out/dist-again" --work "$out/dist-failures" ||
   fail "dist.sh's failures"
 
-if [[ ${#failures[@]} -gt 0 ]]; then
-  echo "android: ${#failures[@]} failed:" >&2
-  printf '  %s\n' "${failures[@]}" >&2
-  exit 1
-fi
-echo "android: every build identical from both descriptions, checked and tested where it runs"
+checks_done "android" "every build identical from both descriptions, checked and tested where it runs"

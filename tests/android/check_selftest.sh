@@ -44,12 +44,7 @@ done
 jobs=$(build_jobs)
 mkdir -p "$work"
 
-failures=()
-fail() {
-  echo "FAIL: $*" >&2
-  failures+=("$1")
-}
-step() { echo "--- $*"; }
+. "$root/scripts/lib/checks.sh"
 
 # --- 1. Static files -----------------------------------------------------------
 step "kestrune-selftest: the VFP-only armeabi-v7a build"
@@ -271,10 +266,5 @@ if [[ -f "$work/planted-arm64-v8a.status" ]]; then
   [[ ${#failures[@]} -eq 0 ]] || sed -n '/FAIL/p' "$log" >&2
 fi
 
-if [[ ${#failures[@]} -gt 0 ]]; then
-  echo "kestrune-selftest: ${#failures[@]} failed:" >&2
-  printf '  %s\n' "${failures[@]}" >&2
-  exit 1
-fi
-echo "kestrune-selftest: static on every ABI, passing on every CPU, the bench pinned, the planted fault found" \
+checks_done "kestrune-selftest" "static on every ABI, passing on every CPU, the bench pinned, the planted fault found" \
   "($SECONDS s)"

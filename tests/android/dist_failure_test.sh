@@ -42,12 +42,7 @@ done
 [[ -f "$older/SHA256SUMS" && -n "$work" ]] || usage
 
 version=$(tr -d '[:space:]' <"$root/VERSION")
-failures=()
-fail() {
-  echo "FAIL: $*" >&2
-  failures+=("$1")
-}
-step() { echo "--- $*"; }
+. "$root/scripts/lib/checks.sh"
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -153,9 +148,4 @@ for run in 1 2; do
   echo "    $(grep -c . <<<"$written") files, each a new file; the old ones kept their bytes under their hard links"
 done
 
-if [[ ${#failures[@]} -gt 0 ]]; then
-  echo "dist failures: ${#failures[@]} failed:" >&2
-  printf '  %s\n' "${failures[@]}" >&2
-  exit 1
-fi
-echo "dist failures: nothing written on a failed build or check; every file replaced whole"
+checks_done "dist failures" "nothing written on a failed build or check; every file replaced whole"

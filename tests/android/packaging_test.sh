@@ -43,12 +43,7 @@ done
 
 ensure_packages "${ANDROID_BUILD_PACKAGES[@]}" "${ANDROID_PACKAGING_PACKAGES[@]}"
 
-failures=()
-fail() {
-  echo "FAIL: $*" >&2
-  failures+=("$1")
-}
-step() { echo "--- $*"; }
+. "$root/scripts/lib/checks.sh"
 rm -rf "$work"
 mkdir -p "$work"
 version=$(tr -d '[:space:]' <"$root/VERSION")
@@ -137,9 +132,4 @@ for case in "${fault_cases[@]}"; do
 done
 [[ ! -e "$faults/refused" ]] || fail "aar.sh wrote $faults/refused although it refused"
 
-if [[ ${#failures[@]} -gt 0 ]]; then
-  echo "packaging: ${#failures[@]} failed:" >&2
-  printf '  %s\n' "${failures[@]}" >&2
-  exit 1
-fi
-echo "packaging: symbols, AAR and APK checked; every planted fault found"
+checks_done "packaging" "symbols, AAR and APK checked; every planted fault found"
