@@ -9,11 +9,9 @@
 // words, 0x4D31 up to 4 Ki words, else up to 256), width (16 bits), height (8 bits), pixel bytes.
 #include <stddef.h>
 #include <stdint.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include <string>
 #include <vector>
 
 #include "effect.h"
@@ -79,17 +77,12 @@ FUZZ_UNTRACED void expectTransformed(const uint32_t* pixels, size_t count, const
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The region adds a page of its own: room for the gap after the raster.
   reserveGuardedRegion(&region, kMaxWords * 4);
-  // One line, as the kernel tests print it, so that a run says which
-  // kernels it checked on this CPU.
-  std::string ran;
-  std::string skipped;
-  for (const RowKernel& kernel : rowKernels(kernelCpuFeatures())) {
+  const std::vector<RowKernel> kernels = rowKernels(kernelCpuFeatures());
+  for (const RowKernel& kernel : kernels) {
     if (kernel.runnable) availableKernels.push_back(kernel);
-    (kernel.runnable ? ran : skipped) += std::string(" ") + kernel.name;
   }
-  printf("kernels run on this CPU:%s; skipped:%s; effectPixels runs %s\n", ran.c_str(),
-         skipped.empty() ? " none" : skipped.c_str(), rowKernelName(effectKernelFor(kernelCpuFeatures())));
-  fflush(stdout);
+  // So that a run says which kernels it checked on this CPU.
+  printKernelReport(kernels);
   return 0;
 }
 

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 #include <stdint.h>
-#include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
@@ -42,15 +41,7 @@ std::vector<RowKernel> kernelsUnderTest() {
 // One line in every run: which kernels this CPU runs and which it skips.
 class KernelReport : public ::testing::Environment {
  public:
-  void SetUp() override {
-    std::string ran;
-    std::string skipped;
-    for (const RowKernel& kernel : kernelsOfThisBuild()) {
-      (kernel.runnable ? ran : skipped) += std::string(" ") + kernel.name;
-    }
-    printf("kernels run on this CPU:%s; skipped:%s; effectPixels runs %s\n", ran.c_str(),
-           skipped.empty() ? " none" : skipped.c_str(), rowKernelName(effectKernelFor(kernelCpuFeatures())));
-  }
+  void SetUp() override { printKernelReport(kernelsOfThisBuild()); }
 };
 
 [[maybe_unused]] ::testing::Environment* const kKernelReport =
@@ -102,12 +93,15 @@ TEST_P(EffectKernelTest, EveryColourMatchesScalar) {
   FAIL() << wrong << " colours differ";
 }
 
+// The runs that reach every vector body, tail path and misalignment of
+// every kernel: lengths 0..70 from each of the first 16 words.
+const size_t kMaxLength = 70;
+const size_t kMaxOffset = 15;
+
 // Lengths 0..70 from each of the first 16 words of a 64-byte aligned
 // buffer: every vector body, scalar tail and misalignment; words outside
 // the run keep their value.
 TEST_P(EffectKernelTest, EveryLengthAndOffsetRewritesOnlyTheRun) {
-  const size_t kMaxLength = 70;
-  const size_t kMaxOffset = 15;
   alignas(64) uint32_t buffer[kMaxOffset + kMaxLength + 16];
   uint32_t original[sizeof(buffer) / sizeof(buffer[0])];
   std::mt19937 random(7);
@@ -133,8 +127,6 @@ TEST_P(EffectKernelTest, EveryLengthAndOffsetRewritesOnlyTheRun) {
 // past its run touches memory it does not own, which AddressSanitizer
 // reports (the buffers above leave room after every run).
 TEST_P(EffectKernelTest, EveryLengthStopsAtTheEndOfItsMemory) {
-  const size_t kMaxLength = 70;
-  const size_t kMaxOffset = 15;
   std::mt19937 random(13);
   for (size_t offset = 0; offset <= kMaxOffset; ++offset) {
     for (size_t length = 0; length <= kMaxLength; ++length) {
@@ -160,8 +152,6 @@ const uint32_t kEdgeColours[] = {0xFFFFFF, 0x000000, kRoundedDownColor, 0xFF0000
 // lengths 0..70 from each of the first 16 words, among random words: every
 // vector body and every tail path meets each of them in every lane.
 TEST_P(EffectKernelTest, EdgeColoursAtEveryPositionOfEveryLengthAndOffset) {
-  const size_t kMaxLength = 70;
-  const size_t kMaxOffset = 15;
   const size_t kWords = kMaxOffset + kMaxLength + 16;
   alignas(64) uint32_t buffer[kWords];
   uint32_t original[kWords];

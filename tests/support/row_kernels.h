@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: Apache-2.0
 // The kernel list (jni/effect_kernels.h) walked into values that the
 // kernel tests, the transform fuzzer and the benchmark iterate over: each
-// kernel's name, row and whether this CPU runs it.
+// kernel's name, row and whether this CPU runs it; and the line that says
+// so in every run.
 #ifndef KESTRUNE_TESTS_ROW_KERNELS_H
 #define KESTRUNE_TESTS_ROW_KERNELS_H
 
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "effect_kernels.h"
@@ -40,6 +43,18 @@ inline const char* rowKernelName(EffectKernel kernel) {
     if (entry.kernel == kernel) return entry.name;
   }
   return "?";
+}
+
+// One line, in the kernel tests and the transform fuzzer alike, that the
+// test stages gather into their table: which kernels this CPU runs, which
+// it skips, and the one effectPixels takes.
+inline void printKernelReport(const std::vector<RowKernel>& kernels) {
+  std::string ran;
+  std::string skipped;
+  for (const RowKernel& kernel : kernels) (kernel.runnable ? ran : skipped) += std::string(" ") + kernel.name;
+  printf("kernels run on this CPU:%s; skipped:%s; effectPixels runs %s\n", ran.c_str(),
+         skipped.empty() ? " none" : skipped.c_str(), rowKernelName(effectKernelFor(kernelCpuFeatures())));
+  fflush(stdout);
 }
 
 #endif
