@@ -58,15 +58,92 @@ double bestNanosecondsPerPixel(const Subject& subject, uint32_t* pixels, uint32_
   return best / pixelCount;
 }
 
+// "/sys/devices/system/cpu/cpuN/" + tail into path.
+void cpuSysfsPath(char* path, size_t size, uint32_t cpu, const char* tail) {
+  char number[kNumberText];
+  const char* parts[] = {"/sys/devices/system/cpu/cpu", decimalText(number, cpu), "/", tail};
+  size_t at = 0;
+  for (const char* part : parts) {
+    for (; *part != '\0' && at + 1 < size; ++part) path[at++] = *part;
+  }
+  path[at] = '\0';
+}
+
+// The number at the start of /sys/devices/system/cpu/cpuN/<tail>
+// (decimal, or hexadecimal after 0x); 0 when it cannot be read.
+unsigned long cpuSysfsNumber(uint32_t cpu, const char* tail) {
+  char path[96];
+  cpuSysfsPath(path, sizeof path, cpu, tail);
+  char text[64];
+  if (readSmallFile(path, text, sizeof text) <= 0) return 0;
+  const char* at = text;
+  unsigned long number = 0;
+  if (at[0] == '0' && at[1] == 'x') {
+    for (at += 2;; ++at) {
+      const char c = *at;
+      const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+      if (digit < 0) break;
+      number = number * 16u + static_cast<unsigned long>(digit);
+    }
+  } else {
+    for (; *at >= '0' && *at <= '9'; ++at) {
+      number = number * 10u + static_cast<unsigned long>(*at - '0');
+    }
+  }
+  return number;
+}
+
+// A name for an ARM core's identification register (MIDR), or nullptr.
+const char* cpuIdentificationName(unsigned long midr) {
+  struct Part {
+    uint32_t implementerAndPart;  // implementer << 12 | part number
+    const char* name;
+  };
+  static const Part kParts[] = {
+      {0x41c05, "Cortex-A5"},
+      {0x41c07, "Cortex-A7"},
+      {0x41c08, "Cortex-A8"},
+      {0x41c09, "Cortex-A9"},
+      {0x41c0d, "Cortex-A12"},
+      {0x41c0e, "Cortex-A17"},
+      {0x41c0f, "Cortex-A15"},
+      {0x41d03, "Cortex-A53"},
+      {0x41d04, "Cortex-A35"},
+      {0x41d05, "Cortex-A55"},
+      {0x41d07, "Cortex-A57"},
+      {0x41d08, "Cortex-A72"},
+      {0x41d09, "Cortex-A73"},
+      {0x41d0a, "Cortex-A75"},
+      {0x41d0b, "Cortex-A76"},
+      {0x41d0d, "Cortex-A77"},
+      {0x41d41, "Cortex-A78"},
+      {0x41d44, "Cortex-X1"},
+      {0x41d46, "Cortex-A510"},
+      {0x41d47, "Cortex-A710"},
+      {0x41d48, "Cortex-X2"},
+      {0x41d4d, "Cortex-A715"},
+      {0x41d4e, "Cortex-X3"},
+      {0x41d80, "Cortex-A520"},
+      {0x41d81, "Cortex-A720"},
+      {0x41d82, "Cortex-X4"},
+      {0x51800, "Kryo 2xx Gold, a Cortex-A73"},
+      {0x51801, "Kryo 2xx Silver, a Cortex-A53"},
+      {0x51802, "Kryo 3xx Gold, a Cortex-A75"},
+      {0x51803, "Kryo 3xx Silver, a Cortex-A55"},
+      {0x51804, "Kryo 4xx Gold, a Cortex-A76"},
+      {0x51805, "Kryo 4xx Silver, a Cortex-A55"},
+  };
+  const uint32_t key = static_cast<uint32_t>(((midr >> 24) & 0xFFu) << 12 | ((midr >> 4) & 0xFFFu));
+  for (const Part& part : kParts) {
+    if (part.implementerAndPart == key) return part.name;
+  }
+  return nullptr;
+}
+
 bool cpuInMask(const uint8_t* mask, uint32_t cpu) { return (mask[cpu / 8] >> (cpu % 8)) & 1u; }
 
 // The core's current clock in kHz, 0 when the kernel does not say.
-unsigned long currentKilohertz(uint32_t cpu) {
-  char path[96];
-  cpuSysfsPath(path, sizeof path, cpu, "cpufreq/scaling_cur_freq");
-  unsigned long kilohertz = 0;
-  return readSysfsNumber(path, &kilohertz) ? kilohertz : 0;
-}
+unsigned long currentKilohertz(uint32_t cpu) { return cpuSysfsNumber(cpu, "cpufreq/scaling_cur_freq"); }
 
 void outMegahertz(unsigned long kilohertz, size_t width) {
   char text[kNumberText];
@@ -77,7 +154,8 @@ void outCpuHeading(uint32_t cpu) {
   out("cpu ");
   outDecimal(cpu);
   out(": pinned");
-  const unsigned long midr = cpuIdentification(cpu);
+  // The identification register on ARM, from the kernel's sysfs.
+  const unsigned long midr = cpuSysfsNumber(cpu, "regs/identification/midr_el1");
   if (midr != 0) {
     out(", midr ");
     outHex(midr, 8);
@@ -88,10 +166,8 @@ void outCpuHeading(uint32_t cpu) {
       outChar(')');
     }
   }
-  char path[96];
-  unsigned long kilohertz = 0;
-  cpuSysfsPath(path, sizeof path, cpu, "cpufreq/cpuinfo_max_freq");
-  if (readSysfsNumber(path, &kilohertz) && kilohertz != 0) {
+  const unsigned long kilohertz = cpuSysfsNumber(cpu, "cpufreq/cpuinfo_max_freq");
+  if (kilohertz != 0) {
     out(", up to ");
     outDecimal(static_cast<uint32_t>(kilohertz / 1000u));
     out(" MHz");
@@ -131,13 +207,8 @@ void outRow(uint32_t side, const char* name, double nanoseconds, double bound, u
 }
 
 void fillPattern(uint32_t* pixels, size_t count) {
-  uint32_t x = 0x12345678u;
-  for (size_t i = 0; i < count; ++i) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    pixels[i] = x;
-  }
+  uint32_t state = 0x12345678u;
+  for (size_t i = 0; i < count; ++i) pixels[i] = nextRandom(&state);
 }
 
 void benchOnCpu(uint32_t cpu, const Subject* subjects, size_t count, uint32_t* pixels, uint32_t largestSide) {

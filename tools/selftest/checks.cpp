@@ -32,15 +32,6 @@ alignas(64) uint32_t bitmapWords[kChunkSide * kPaddedStride + kGuardWords];
 // word copied from a neighbour shows too.
 uint32_t guardWord(size_t index) { return 0xA5A5A5A5u ^ (static_cast<uint32_t>(index) * 0x9E3779B1u); }
 
-uint32_t nextRandom(uint32_t* state) {
-  uint32_t x = *state;
-  x ^= x << 13;
-  x ^= x >> 17;
-  x ^= x << 5;
-  *state = x;
-  return x;
-}
-
 void beginCheck(const char* group, const char* name) {
   out("check ");
   outLeft(group, 9);
@@ -121,9 +112,13 @@ void noteTrouble(EntryTrouble* trouble, const char* what, uint32_t chunk) {
   }
 }
 
-bool fullRun(const SelftestBitmap& bitmap) {
-  return bitmap.callCount == 3 && bitmap.calls[0] == kCallGetInfo && bitmap.calls[1] == kCallLockPixels &&
-         bitmap.calls[2] == kCallUnlockPixels && bitmap.lockDepth == 0 && !bitmap.foreignEnvironment;
+// The first `count` platform calls in their order and no others, every
+// lock undone, all through the caller's JNIEnv.
+bool callsInOrder(const SelftestBitmap& bitmap, size_t count) {
+  static const PlatformCall kOrder[3] = {kCallGetInfo, kCallLockPixels, kCallUnlockPixels};
+  bool right = bitmap.callCount == count && bitmap.lockDepth == 0 && !bitmap.foreignEnvironment;
+  for (size_t i = 0; right && i < count; ++i) right = bitmap.calls[i] == kOrder[i];
+  return right;
 }
 
 // The chunk as a 256 x 256 bitmap through the entry point: packed rows for
@@ -139,7 +134,7 @@ void entryPointOnChunk(uint32_t chunk, Mismatch* mismatch, EntryTrouble* trouble
   }
   SelftestBitmap bitmap = selftestBitmap(bitmapWords, kChunkSide, kChunkSide, stride);
   runEntryPoint(&bitmap);
-  if (!fullRun(bitmap)) noteTrouble(trouble, "not getInfo, lockPixels, unlockPixels in turn", chunk);
+  if (!callsInOrder(bitmap, 3)) noteTrouble(trouble, "not getInfo, lockPixels, unlockPixels in turn", chunk);
   if (takeLoggedLines(nullptr) != 0) noteTrouble(trouble, "a line was logged", chunk);
   // Row by row: no division by a stride, which 32-bit ARM would need a
   // helper routine for.
@@ -298,10 +293,7 @@ void checkEntryCase(const EntryCase& c, CheckTally* tally) {
   const size_t lines = takeLoggedLines(&line);
 
   beginCheck("entry", c.name);
-  static const PlatformCall kOrder[3] = {kCallGetInfo, kCallLockPixels, kCallUnlockPixels};
-  bool callsRight = bitmap.callCount == c.calls && bitmap.lockDepth == 0 && !bitmap.foreignEnvironment;
-  for (size_t i = 0; callsRight && i < c.calls; ++i) callsRight = bitmap.calls[i] == kOrder[i];
-  if (!callsRight) {
+  if (!callsInOrder(bitmap, c.calls)) {
     fail(tally);
     out("platform calls: ");
     outDecimal(static_cast<uint32_t>(bitmap.callCount));

@@ -94,13 +94,6 @@ bool textEquals(const char* a, const char* b) {
   return *a == *b;
 }
 
-bool textStartsWith(const char* text, const char* prefix) {
-  while (*prefix != '\0') {
-    if (*text++ != *prefix++) return false;
-  }
-  return true;
-}
-
 void outFlush() {
   size_t written = 0;
   while (written < buffered) {

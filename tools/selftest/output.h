@@ -22,7 +22,6 @@ const char* fixedText(char text[kNumberText], double value, int decimals);
 
 size_t textLength(const char* text);
 bool textEquals(const char* a, const char* b);
-bool textStartsWith(const char* text, const char* prefix);
 
 void out(const char* text);
 void outChar(char c);

@@ -25,15 +25,14 @@ void runChecks(const SelftestKernel* kernels, size_t count, CheckTally* tally);
 // pinned.
 bool runBench(const SelftestKernel* kernels, size_t count);
 
-// The core's identification register on ARM (MIDR, from the kernel's
-// sysfs), 0 when unreadable; and a name for it, or nullptr.
-unsigned long cpuIdentification(uint32_t cpu);
-const char* cpuIdentificationName(unsigned long midr);
-
-// The number at the start of a sysfs file (decimal, or hexadecimal after
-// 0x); false when it cannot be read.
-bool readSysfsNumber(const char* path, unsigned long* value);
-// "/sys/devices/system/cpu/cpuN/" + tail into path.
-void cpuSysfsPath(char* path, size_t size, uint32_t cpu, const char* tail);
+// xorshift32: the checks' random alphas and words, and the bench's pixels.
+inline uint32_t nextRandom(uint32_t* state) {
+  uint32_t x = *state;
+  x ^= x << 13;
+  x ^= x >> 17;
+  x ^= x << 5;
+  *state = x;
+  return x;
+}
 
 #endif

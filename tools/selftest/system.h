@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // The self-test's whole system layer: no C library, only the few system
-// calls below (start.cpp holds the per-architecture start code and the
+// calls below (system.cpp holds the per-architecture start code and the
 // call stub) and the helpers that compiled code may call (runtime.cpp).
 #ifndef KESTRUNE_SELFTEST_SYSTEM_H
 #define KESTRUNE_SELFTEST_SYSTEM_H
