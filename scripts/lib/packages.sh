@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: Apache-2.0
 # Sourced by the scripts: ensure_packages NAME... installs the Debian
 # packages that are missing when run as root, and otherwise says what to
-# install and fails; build_jobs prints the number of parallel jobs.
+# install and fails; build_jobs prints the number of parallel jobs;
+# throttle and run_logged run checks side by side.
 ensure_packages() {
   local missing=()
   local name
@@ -53,4 +54,19 @@ build_jobs() {
   local cores
   cores=$(nproc 2>/dev/null || echo 2)
   echo $((cores > 8 ? 8 : cores))
+}
+
+# throttle N: waits until fewer than N of this shell's background jobs run.
+throttle() {
+  while [[ $(jobs -rp | wc -l) -ge $1 ]]; do wait -n || true; done
+}
+
+# run_logged LOG COMMAND...: COMMAND's output in LOG, and "STATUS SECONDS"
+# in LOG.status, for checks that run in the background and are read once
+# all have ended.
+run_logged() {
+  local log=$1 started=$SECONDS status=0
+  shift
+  "$@" >"$log" 2>&1 || status=$?
+  echo "$status $((SECONDS - started))" >"$log.status"
 }

@@ -115,7 +115,7 @@ variants=(
   "debug|${ANDROID_ABIS[*]}|-DCMAKE_BUILD_TYPE=Debug|APP_OPTIM=debug"
 )
 declare -A library_of
-lowest_api=$(for abi in "${ANDROID_ABIS[@]}"; do abi_fact "$abi" api; echo; done | sort -n | head -n 1)
+lowest_api=$(android_lowest_api "${ANDROID_ABIS[@]}")
 for variant in "${variants[@]}"; do
   IFS='|' read -r name abis cmake_setting make_setting <<<"$variant"
   step "$name: ndk-build driver ($abis)"
@@ -279,14 +279,9 @@ for run in "${runs[@]}"; do
   library=${library_of[$key]-}
   loader=${loader_of[$target]-}
   [[ -n "$library" && -n "$loader" ]] || continue
-  while [[ $(jobs -rp | wc -l) -ge $jobs ]]; do wait -n || true; done
-  (
-    started=$SECONDS
-    status=0
-    # shellcheck disable=SC2086  # runner and flags are words
-    timeout 900 $runner "$loader" $flags "$library" >"$log" 2>&1 || status=$?
-    echo "$status $((SECONDS - started))" >"$log.status"
-  ) &
+  throttle "$jobs"
+  # shellcheck disable=SC2086  # runner and flags are words
+  run_logged "$log" timeout 900 $runner "$loader" $flags "$library" &
 done
 wait
 for index in "${!runs[@]}"; do

@@ -140,24 +140,19 @@ check_run() {
 }
 
 # run_selftest NAME FILE RUNNER [ARGUMENT...]: runs it with its log, exit
-# status and seconds taken in the work folder.
+# status and seconds taken in the work folder (run_logged), at most $jobs
+# at once.
 run_selftest() {
-  local name=$1 file=$2 runner=$3 started=$SECONDS status=0
+  local name=$1 file=$2 runner=$3
   shift 3
+  throttle "$jobs"
   # shellcheck disable=SC2086  # the runner is words
-  timeout 900 $runner "$file" "$@" >"$work/$name.log" 2>&1 || status=$?
-  echo "$status $((SECONDS - started))" >"$work/$name.status"
-}
-
-# At most $jobs runs at once.
-throttle() {
-  while [[ $(jobs -rp | wc -l) -ge $jobs ]]; do wait -n || true; done
+  run_logged "$work/$name.log" timeout 900 $runner "$file" "$@" &
 }
 
 for run in "${runs[@]}"; do
   IFS='|' read -r name file runner _ _ <<<"$run"
-  throttle
-  run_selftest "$name" "$file" "$runner" &
+  run_selftest "$name" "$file" "$runner"
 done
 
 # --- 3. --bench, pinned to each of two CPUs in turn -------------------------------
@@ -172,13 +167,12 @@ bench_cpus=$(awk '/^Cpus_allowed_list:/ {
   }' /proc/self/status)
 read -r arm64_cpu _ <<<"$(abi_fact arm64-v8a cpus)"
 benches=(
-  "bench-arm64-v8a-$arm64_cpu|$selftests/arm64-v8a/kestrune-selftest|taskset -c $bench_cpus $(abi_fact arm64-v8a qemu) -cpu $arm64_cpu|bound Scalar Integer Neon effectNative"
-  "bench-x86_64-native|$selftests/x86_64/kestrune-selftest|taskset -c $bench_cpus|bound Scalar Integer Sse2 Ssse3 effectNative"
+  "bench-arm64-v8a-$arm64_cpu|$selftests/arm64-v8a/kestrune-selftest|taskset -c $bench_cpus $(abi_fact arm64-v8a qemu) -cpu $arm64_cpu|bound ${expected[arm64-v8a:$arm64_cpu]%%|*} effectNative"
+  "bench-x86_64-native|$selftests/x86_64/kestrune-selftest|taskset -c $bench_cpus|bound ${expected[x86_64:native]%%|*} effectNative"
 )
 for bench in "${benches[@]}"; do
   IFS='|' read -r name file runner _ <<<"$bench"
-  throttle
-  run_selftest "$name" "$file" "$runner" --bench &
+  run_selftest "$name" "$file" "$runner" --bench
 done
 
 # check_bench NAME KERNELS: every CPU pinned and its table complete.
@@ -219,9 +213,7 @@ else
   if ! grep -qF 'vdupq_n_u32(kRoundedDownColor + 1))' "$planted/src/jni/effect_neon.cpp"; then
     fail "the planted fault did not change jni/effect_neon.cpp"
   elif root=$planted/src android_selftest_build arm64-v8a "$planted/build"; then
-    throttle
-    run_selftest planted-arm64-v8a "$planted/build/bin/kestrune-selftest" \
-      "$(abi_fact arm64-v8a qemu) -cpu $arm64_cpu" &
+    run_selftest planted-arm64-v8a "$planted/build/bin/kestrune-selftest" "$(abi_fact arm64-v8a qemu) -cpu $arm64_cpu"
   else
     fail "building the planted self-test"
   fi
@@ -230,31 +222,30 @@ fi
 wait
 
 # --- The results --------------------------------------------------------------------
-for run in "${runs[@]}"; do
-  IFS='|' read -r name _ runner kernels dispatched <<<"$run"
-  read -r status seconds <"$work/$name.status"
+# report_run NAME RUNNER CHECKER [ARGUMENT...]: the run's exit status, and
+# CHECKER's findings on its log when it passed.
+report_run() {
+  local name=$1 runner=$2 checker=$3 status seconds problems=
+  shift 3
+  read -r status seconds <"$work/$name.log.status"
   step "$name (${runner:-natively}): exit status $status in $seconds s"
-  problems=
-  [[ $status -ne 0 ]] || problems=$(check_run "$name" "$kernels" "$dispatched") || true
+  [[ $status -ne 0 ]] || problems=$("$checker" "$name" "$@") || true
   if [[ $status -ne 0 || -n "$problems" ]]; then
     tail -n 30 "$work/$name.log" >&2
     fail "$name${problems:+:$'\n'$problems}"
   fi
+}
+for run in "${runs[@]}"; do
+  IFS='|' read -r name _ runner kernels dispatched <<<"$run"
+  report_run "$name" "$runner" check_run "$kernels" "$dispatched"
 done
 for bench in "${benches[@]}"; do
   IFS='|' read -r name _ runner kernels <<<"$bench"
-  read -r status seconds <"$work/$name.status"
-  step "$name ($runner): exit status $status in $seconds s"
-  problems=
-  [[ $status -ne 0 ]] || problems=$(check_bench "$name" "$kernels") || true
-  if [[ $status -ne 0 || -n "$problems" ]]; then
-    tail -n 30 "$work/$name.log" >&2
-    fail "$name${problems:+:$'\n'$problems}"
-  fi
+  report_run "$name" "$runner" check_bench "$kernels"
 done
-if [[ -f "$work/planted-arm64-v8a.status" ]]; then
+if [[ -f "$work/planted-arm64-v8a.log.status" ]]; then
   log=$work/planted-arm64-v8a.log
-  read -r status seconds <"$work/planted-arm64-v8a.status"
+  read -r status seconds <"$work/planted-arm64-v8a.log.status"
   step "planted fault on $arm64_cpu: exit status $status in $seconds s"
   wrong='first wrong colour: input 0x[0-9a-f]{2}f05cba, got 0xff6c6c6c, expected 0xff6b6b6b; 1 of 16777216 colours differ'
   [[ $status -eq 1 ]] || fail "the planted fault: exit status $status, not 1"
