@@ -25,8 +25,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-. "$root/scripts/lib/abis.sh"
-. "$root/scripts/lib/packages.sh"
+. "$root/scripts/lib/cross.sh"
 . "$root/scripts/lib/kernels.sh"
 is_arm() { [[ "$(linux_fact "$1" triple)" =~ ^(arm|aarch64)- ]]; }
 targets=("$@")
@@ -50,12 +49,10 @@ esac
 seed=${CROSS_FUZZ_SEED:-$(date +%s)}
 jobs=$(build_jobs)
 
-packages=(googletest cmake make qemu-user "${PLATFORM_PACKAGES[@]}")
 for target in "${targets[@]}"; do
   is_arm "$target" || { echo "not an ARM cross target: $target" >&2; exit 2; }
-  packages+=("g++-$(linux_fact "$target" triple)")
 done
-ensure_packages "${packages[@]}"
+cross_ensure_packages "${targets[@]}"
 
 # A sanitizer report ends the program (-fno-sanitize-recover) with its stack.
 export UBSAN_OPTIONS=print_stacktrace=1
@@ -63,11 +60,6 @@ status=0
 summary=()
 tables=()
 run=0
-
-# At most $jobs fuzz runs at once.
-throttle() {
-  while [[ $(jobs -rp | wc -l) -ge $jobs ]]; do wait -n || true; done
-}
 
 # fuzz_run LOG CRASH QEMU... : one fuzz run, its exit status written to LOG.status.
 fuzz_run() {
@@ -96,10 +88,8 @@ for target in "${targets[@]}"; do
 
   echo "=== $target: configure, build (-j$jobs) in $build"
   started=$SECONDS
-  if ! cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_WERROR=ON \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/linux-cross.cmake" -DKESTRUNE_LINUX_TARGET="$target" \
-    "${sanitizer_option[@]}" -DKESTRUNE_BUILD_FUZZERS=ON -DKESTRUNE_FUZZ_DRIVER=standalone >/dev/null ||
-    ! cmake --build "$build" -j"$jobs"; then
+  if ! cross_configure_build "$target" "$build" RelWithDebInfo "${sanitizer_option[@]}" -DKESTRUNE_BUILD_FUZZERS=ON \
+    -DKESTRUNE_FUZZ_DRIVER=standalone; then
     summary+=("$target: the build FAILED after $((SECONDS - started)) s")
     status=1
     continue
@@ -120,7 +110,7 @@ for target in "${targets[@]}"; do
   for cpu in "${cpus[@]}"; do
     for fuzzer in transform entry_point; do
       name=fuzz_$fuzzer-${cpu%%,*}
-      throttle
+      throttle "$jobs"  # at most $jobs fuzz runs at once
       fuzz_run "$fuzz_dir/$name.log" "$fuzz_dir/crash-$name" \
         "$qemu" -L "/usr/$triple" -cpu "$cpu" "$build/bin/fuzz_$fuzzer" --seconds "$fuzz_seconds" \
         --seed $((seed + run)) --crash-file "$fuzz_dir/crash-$name" "$root/fuzz/corpus/$fuzzer" &

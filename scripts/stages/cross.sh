@@ -12,21 +12,14 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-. "$root/scripts/lib/abis.sh"
-. "$root/scripts/lib/packages.sh"
+. "$root/scripts/lib/cross.sh"
 . "$root/scripts/lib/kernels.sh"
 targets=("$@")
 [[ ${#targets[@]} -gt 0 ]] || read -r -a targets <<<"$(table_fact cross_targets)"
 jobs=$(build_jobs)
 
 # --- Tools -------------------------------------------------------------------
-packages=(googletest cmake make qemu-user "${PLATFORM_PACKAGES[@]}")
-for target in "${targets[@]}"; do
-  triple=$(linux_fact "$target" triple)
-  [[ -n "$triple" ]] || { echo "unknown target: $target ($(table_fact cross_targets))" >&2; exit 2; }
-  packages+=("g++-$triple")
-done
-ensure_packages "${packages[@]}"
+cross_ensure_packages "${targets[@]}"
 
 # --- Build and test ----------------------------------------------------------
 status=0
@@ -36,9 +29,7 @@ for target in "${targets[@]}"; do
   build="$root/build-$target"
   started=$SECONDS
   echo "=== $target: configure, build (-j$jobs), test in $build"
-  if ! cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_WERROR=ON \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/linux-cross.cmake" -DKESTRUNE_LINUX_TARGET="$target" >/dev/null ||
-    ! cmake --build "$build" -j"$jobs"; then
+  if ! cross_configure_build "$target" "$build" Release; then
     summary+=("$target: the build FAILED after $((SECONDS - started)) s")
     status=1
     continue
