@@ -65,7 +65,6 @@ done
 mangled=$(sed 's/_/_1/g; s/\./_/g' <<<"$prefix")
 expected_symbol=Java_${mangled}_android_kestrune_KestruneActivity_effectNative
 abis=()
-levels=()
 for library in "$libs"/*/libkestrune.so; do
   [[ -f "$library" ]] || continue
   abi=$(basename "$(dirname "$library")")
@@ -75,10 +74,9 @@ for library in "$libs"/*/libkestrune.so; do
   [[ "$exported" == "$expected_symbol" ]] ||
     refuse "$library exports '${exported//$'\n'/ }', not $expected_symbol: it was built for another prefix than $prefix"
   abis+=("$abi")
-  levels+=("$(android_api_level "$abi")")
 done
 [[ ${#abis[@]} -gt 0 ]] || refuse "no <abi>/libkestrune.so in $libs"
-lowest=$(printf '%s\n' "${levels[@]}" | sort -n | head -n 1)
+lowest=$(android_lowest_api "${abis[@]}")
 if [[ -z "$min_sdk" ]]; then
   min_sdk=$lowest
 elif ! [[ "$min_sdk" =~ ^[1-9][0-9]*$ ]]; then

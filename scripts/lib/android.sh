@@ -30,6 +30,13 @@ android_api_level() {
   if [[ -n "${2-}" && "$2" -gt "$oldest" ]]; then echo "$2"; else echo "$oldest"; fi
 }
 
+# android_lowest_api ABI...: the lowest of the ABIs' oldest API levels, the
+# minSdkVersion of an app that ships them all.
+android_lowest_api() {
+  local abi
+  for abi in "$@"; do android_api_level "$abi"; done | sort -n | head -n 1
+}
+
 # android_cmake_build ABI BUILD_DIR [CMAKE_ARGUMENT...]: configures
 # jni/CMakeLists.txt, as an app's Gradle build configures it, and builds the
 # library (Release, warnings as errors, the debug information's paths

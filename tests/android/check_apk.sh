@@ -85,11 +85,8 @@ run() {
 
 # --- Building ----------------------------------------------------------------------
 build_apk() { # -> $work/signed.apk
-  local abi level lowest=
-  for abi in "${abis[@]}"; do
-    level=$(android_api_level "$abi")
-    [[ -z "$lowest" || "$level" -lt "$lowest" ]] && lowest=$level
-  done
+  local abi lowest
+  lowest=$(android_lowest_api "${abis[@]}")
   rm -rf "$work/staging"
   mkdir -p "$work/staging/lib"
   for abi in "${abis[@]}"; do

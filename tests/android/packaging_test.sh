@@ -50,7 +50,8 @@ version=$(tr -d '[:space:]' <"$root/VERSION")
 jni_libs=$dist/jniLibs
 symbols=$dist/symbols
 aar=$dist/kestrune-$version.aar
-# The lowest of the ABIs' oldest API levels: the AAR's minSdkVersion.
+# The lowest of the ABIs' oldest API levels: the AAR's minSdkVersion, worked
+# out here on its own to check aar.sh's.
 lowest_api() { for abi in "$@"; do android_api_level "$abi"; done | sort -n | head -n 1; }
 
 # --- 1. Symbols ----------------------------------------------------------------------
