@@ -4,21 +4,18 @@
 # carries and the unstripped one crash reports are symbolized with, both with
 # the same GNU build ID, and native-debug-symbols.zip for Play Console.
 #
-# Sourced, it defines the functions below; run, the first argument names one:
-#   symbols.sh strip UNSTRIPPED STRIPPED
+# Sourced, it defines the functions below, among them:
+#   symbols_strip UNSTRIPPED STRIPPED
 #       writes STRIPPED as the Android Gradle plugin packages a native
 #       library (llvm-strip --strip-unneeded); refuses a file without debug
 #       information or without a build ID, and checks that both files
 #       carry the same build ID.
-#   symbols.sh zip SYMBOLS_DIR ZIP
-#       writes ZIP with SYMBOLS_DIR's <abi>/libkestrune.so files at the same
-#       paths, the layout Play Console takes; the same files give the same
-#       bytes.
-#   symbols.sh dist SYMBOLS_DIR JNI_LIBS_DIR ZIP
-#       both: JNI_LIBS_DIR/<abi>/libkestrune.so stripped from each
-#       SYMBOLS_DIR/<abi>/libkestrune.so, then ZIP.
-#   symbols.sh build-id FILE
-#       prints FILE's build ID in hex.
+#   symbols_dist SYMBOLS_DIR JNI_LIBS_DIR ZIP
+#       JNI_LIBS_DIR/<abi>/libkestrune.so stripped from each
+#       SYMBOLS_DIR/<abi>/libkestrune.so, then ZIP with the unstripped
+#       files at the same paths, the layout Play Console takes; the same
+#       files give the same bytes.
+# Run as `symbols.sh strip UNSTRIPPED STRIPPED`, it strips one file.
 # Exit status (and return status when sourced): 0 done, 1 a file is refused
 # or a tool failed (with the reason on standard error), 2 bad arguments.
 # LLVM_STRIP and LLVM_READELF name other tools (default llvm-strip and
@@ -36,6 +33,17 @@ symbols_has_debug_info() {
   local sections
   sections=$("${LLVM_READELF:-llvm-readelf}" -SW "$1") || return 1
   grep -q ' \.debug_info ' <<<"$sections"
+}
+
+# symbols_section_names FILE: FILE's section names, one per line.
+symbols_section_names() {
+  "${LLVM_READELF:-llvm-readelf}" -SW "$1" | sed -n 's/^ *\[ *[0-9]*\] *//p' | awk '{ print $1 }'
+}
+
+# symbols_unstripped_sections FILE: the sections that stripping removes
+# (.symtab, .debug_*) still in FILE, on one line; nothing when stripped.
+symbols_unstripped_sections() {
+  symbols_section_names "$1" | grep -Ex '\.symtab|\.debug_.*' | tr '\n' ' ' || true
 }
 
 symbols_strip() {
@@ -106,13 +114,6 @@ if [[ "${BASH_SOURCE[0]}" == "$0" ]]; then
   [[ $# -gt 0 ]] && shift
   case "$command:$#" in
     strip:2) symbols_strip "$@" ;;
-    zip:2) symbols_zip "$@" ;;
-    dist:3) symbols_dist "$@" ;;
-    build-id:1)
-      id=$(symbols_build_id "$1")
-      [[ -n "$id" ]] || { echo "symbols.sh: $1 has no GNU build ID" >&2; exit 1; }
-      echo "$id"
-      ;;
     *) usage ;;
   esac
 fi

@@ -21,6 +21,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/../../scripts/lib/symbols.sh"
 framework_res=${KESTRUNE_FRAMEWORK_RES:-/usr/share/android-framework-res/framework-res.apk}
 
 aar=
@@ -128,8 +129,7 @@ fi
 for library in "$work"/aar/jni/*/libkestrune.so; do
   [[ -f "$library" ]] || continue
   abi=$(basename "$(dirname "$library")")
-  kept=$(llvm-readelf -SW "$library" | sed -n 's/^ *\[ *[0-9]*\] *//p' | awk '$1 == ".symtab" || $1 ~ /^\.debug_/ { print $1 }' |
-    tr '\n' ' ')
+  kept=$(symbols_unstripped_sections "$library")
   if [[ -n "$kept" ]]; then
     fail "jni/$abi/libkestrune.so is not stripped: $kept"
   else

@@ -49,8 +49,6 @@ fail() {
 }
 pass() { echo "ok: $*"; }
 
-sections() { llvm-readelf -SW "$1" | sed -n 's/^ *\[ *[0-9]*\] *//p' | awk '{ print $1 }'; }
-
 abis=()
 for library in "$symbols"/*/libkestrune.so; do
   [[ -f "$library" ]] && abis+=("$(basename "$(dirname "$library")")")
@@ -66,14 +64,14 @@ for abi in "${abis[@]}"; do
   fi
 
   # --- Stripped and unstripped, one build ---------------------------------------
-  kept=$(sections "$stripped" | grep -Ex '\.symtab|\.debug_.*' | tr '\n' ' ' || true)
+  kept=$(symbols_unstripped_sections "$stripped")
   if [[ -n "$kept" ]]; then
     fail "$abi: $stripped is not stripped: $kept"
   else
     pass "$abi: shipped file stripped"
   fi
   missing=
-  unstripped_sections=$(sections "$unstripped")
+  unstripped_sections=$(symbols_section_names "$unstripped")
   for section in .debug_info .debug_line; do
     grep -qx "$section" <<<"$unstripped_sections" || missing+="$section "
   done
@@ -146,10 +144,10 @@ if [[ -n "$zip" ]]; then
     expected=$(printf '%s/libkestrune.so\n' "${abis[@]}" | LC_ALL=C sort)
     if [[ "$(LC_ALL=C sort <<<"$listing")" != "$expected" ]]; then
       fail "$zip holds"$'\n'"$listing"$'\n'"expected exactly"$'\n'"$expected"
-    elif python3 "$here/native_entries.py" --archive "$zip" --libs "$symbols" >/dev/null; then
+    elif output=$(python3 "$here/native_entries.py" --archive "$zip" --libs "$symbols" 2>&1); then
       pass "$zip: ${#abis[@]} unstripped libraries at <abi>/libkestrune.so"
     else
-      python3 "$here/native_entries.py" --archive "$zip" --libs "$symbols" >&2 || true
+      echo "$output" >&2
       fail "$zip does not hold the symbols files"
     fi
   fi
