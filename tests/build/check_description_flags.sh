@@ -38,13 +38,17 @@ fi
 # One flag per line, sorted: the comparison ignores order and repeats.
 words() { tr -s '[:blank:]' '\n' | sed '/^$/d' | sort -u; }
 
-# What Android.mk sets for one ABI and level: compile (C++) and link flags.
-android_mk_flags() { # ABI OPTIM KIND
-  local output
-  output=$("$make" -s -f "$here/read_android_mk.mk" JNI_DIR="$jni" TARGET_ARCH_ABI="$1" APP_OPTIM="$2")
-  case "$3" in
-    compile) sed -n 's/^LOCAL_\(CFLAGS\|CPPFLAGS\)=//p' <<<"$output" ;;
-    link) sed -n 's/^LOCAL_\(LDFLAGS\|LDLIBS\)=//p' <<<"$output" ;;
+# What Android.mk sets for one ABI and level, as read_android_mk.mk
+# prints it.
+android_mk_settings() { # ABI OPTIM
+  "$make" -s -f "$here/read_android_mk.mk" JNI_DIR="$jni" TARGET_ARCH_ABI="$1" APP_OPTIM="$2"
+}
+
+# Of those settings, the compile (C++) or the link flags.
+android_mk_flags() { # SETTINGS KIND
+  case "$2" in
+    compile) sed -n 's/^LOCAL_\(CFLAGS\|CPPFLAGS\)=//p' <<<"$1" ;;
+    link) sed -n 's/^LOCAL_\(LDFLAGS\|LDLIBS\)=//p' <<<"$1" ;;
   esac | words
 }
 
@@ -74,10 +78,13 @@ for abi in $(table_fact abis); do
     rm -rf "$build"
     "$cmake" -S "$jni" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/bare_ndk_toolchain.cmake" -DANDROID_ABI="$abi" \
       -DCMAKE_BUILD_TYPE="$config" >"$build.log" 2>&1 || { cat "$build.log" >&2; exit 1; }
+    settings=$(android_mk_settings "$abi" "$optim")
     for kind in compile link; do
       checked=$((checked + 1))
-      only_mk=$(comm -23 <(android_mk_flags "$abi" "$optim" "$kind") <(cmake_flags "$build" "$kind"))
-      only_cmake=$(comm -13 <(android_mk_flags "$abi" "$optim" "$kind") <(cmake_flags "$build" "$kind"))
+      mk_words=$(android_mk_flags "$settings" "$kind")
+      cmake_words=$(cmake_flags "$build" "$kind")
+      only_mk=$(comm -23 <(echo "$mk_words") <(echo "$cmake_words"))
+      only_cmake=$(comm -13 <(echo "$mk_words") <(echo "$cmake_words"))
       if [ -n "$only_mk$only_cmake" ]; then
         failures=$((failures + 1))
         echo "FAIL $abi $optim $kind flags differ:"
