@@ -13,6 +13,7 @@ as +-30%: they compare kernels, they do not time phones.
 usage: arm_model.py --root DIR --build DIR [--libyuv-arm64 SO] [--libyuv-armhf SO]
 """
 import argparse
+import functools
 import os
 import re
 import subprocess
@@ -35,6 +36,7 @@ def read_facts(path):
     return facts
 
 
+@functools.lru_cache(maxsize=None)
 def build_flags(root):
     """The library's own flags (jni/flags.mk) and, per ARM ABI, clang's
     Android target at the ABI's oldest level with its instruction set and
@@ -491,7 +493,8 @@ def main():
             body = libyuv_loop(args.libyuv_arm64, symbol)
             rows.append((name, model(body, pixels_per_iteration(body, out_bytes), ARM64_CORES, "aarch64",
                                      "+dotprod")))
-        libyuv_gray = libyuv_loop(args.libyuv_arm64, "ARGBGrayRow_NEON")
+            if symbol == "ARGBGrayRow_NEON":
+                libyuv_gray = body  # also modelled on the 32-bit stand-in cores below
     print_table("arm64-v8a", ARM64_CORES, rows)
     print_artefact(ARM64_CORES, rows)
     if args.libyuv_arm64 and len(libyuv_rows) == 2:
@@ -516,9 +519,7 @@ def main():
         rows.append((name, figures))
     if libyuv_gray:
         rows.append(("libyuv ARGBGrayRow_NEON, A64 row", model(libyuv_gray, pixels_per_iteration(libyuv_gray, 4),
-                                                                 [("A53*",) + ARM64_CORES[0][1:],
-                                                                  ("A55*",) + ARM64_CORES[1][1:]],
-                                                                 "aarch64", "")))
+                                                                 STAND_IN_CORES, "aarch64", "")))
     print_table("armeabi-v7a (Thumb-2)", cores32, rows)
     print_artefact(cores32, rows)
     print("  (the main loop is assembly, the same at every level; -Oz changes only the short tails)")

@@ -40,8 +40,7 @@ kernel_table() {
     }
     FNR == 1 { cpu = machine }
     /^[0-9]+\/[0-9]+ Test: / { cpu = machine }
-    /^Command: / { cpu = cpu_of($0) }
-    /^(qemu command|command): / { cpu = cpu_of($0) }
+    /^[Cc]ommand: / { cpu = cpu_of($0) }
     /^kernels run on this CPU: / {
       note(cpu)
       report = substr($0, 26)
