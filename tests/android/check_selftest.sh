@@ -246,6 +246,7 @@ done
 if [[ -f "$work/planted-arm64-v8a.log.status" ]]; then
   log=$work/planted-arm64-v8a.log
   read -r status seconds <"$work/planted-arm64-v8a.log.status"
+  failures_before=${#failures[@]}
   step "planted fault on $arm64_cpu: exit status $status in $seconds s"
   wrong='first wrong colour: input 0x[0-9a-f]{2}f05cba, got 0xff6c6c6c, expected 0xff6b6b6b; 1 of 16777216 colours differ'
   [[ $status -eq 1 ]] || fail "the planted fault: exit status $status, not 1"
@@ -254,7 +255,8 @@ if [[ -f "$work/planted-arm64-v8a.log.status" ]]; then
   grep -Eq "^check colours +entry point +FAIL  $wrong$" "$log" || fail "the planted fault: the entry point passed"
   grep -Eq '^check colours +(Scalar|Integer) +pass ' "$log" || fail "the planted fault: the other kernels failed too"
   grep -Eq '^kestrune-selftest: FAIL, [0-9]+ of [0-9]+ checks$' "$log" || fail "the planted fault: no FAIL line"
-  [[ ${#failures[@]} -eq 0 ]] || sed -n '/FAIL/p' "$log" >&2
+  # Its FAIL lines, when one of the checks above found them wrong.
+  [[ ${#failures[@]} -eq $failures_before ]] || sed -n '/FAIL/p' "$log" >&2
 fi
 
 checks_done "kestrune-selftest" "static on every ABI, passing on every CPU, the bench pinned, the planted fault found" \
