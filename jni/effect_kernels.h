@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The one list of the row kernels this build has, in order of preference,
-// and what is built from it: the kernel enum and the choice of kernel for
-// a CPU. The dispatcher (effect.cpp), the kernel tests, the transform
+// and what is built from it: the kernel enum, the choice of kernel for a
+// CPU and the kernels' names. The dispatcher (effect.cpp), the kernel tests, the transform
 // fuzzer and the benchmark all walk this list; nothing else names the
 // kernels.
 //
@@ -87,6 +87,19 @@ static inline EffectKernel effectKernelFor(const KernelCpuFeatures& cpu) {
   KESTRUNE_EFFECT_KERNELS(KESTRUNE_KERNEL_IF_RUNNABLE)
 #undef KESTRUNE_KERNEL_IF_RUNNABLE
   return kKernelScalar;  // not reached: the scalar row runs everywhere
+}
+
+// A kernel's name as the list spells it, for the tests and tools that
+// report the choice.
+static inline const char* effectKernelName(EffectKernel kernel) {
+  switch (kernel) {
+#define KESTRUNE_KERNEL_NAME(name, row, check) \
+  case kKernel##name:                          \
+    return #name;
+    KESTRUNE_EFFECT_KERNELS(KESTRUNE_KERNEL_NAME)
+#undef KESTRUNE_KERNEL_NAME
+  }
+  return "?";
 }
 
 #endif

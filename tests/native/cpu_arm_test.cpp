@@ -70,7 +70,7 @@ TEST(CpuArmDecode, KnownCoresGiveTheirFeatures) {
     const CpuArmFeatures f = cpuArmDecode(p.hardwareCaps);
     EXPECT_EQ(f.dotProduct, p.dotProduct) << p.name;
 #if defined(__aarch64__)
-    EXPECT_STREQ(rowKernelName(effectKernelFor(f)), p.dotProduct ? "NeonDot" : "Neon") << p.name;
+    EXPECT_STREQ(effectKernelName(effectKernelFor(f)), p.dotProduct ? "NeonDot" : "Neon") << p.name;
 #endif
   }
 }
@@ -107,7 +107,7 @@ TEST(CpuArmLive, DotProductsAsReportedAreTheOnesThatRun) {
   const bool runs = udotRuns();
   const CpuArmFeatures f = cpuArmFeatures();
   EXPECT_EQ(f.dotProduct, runs);
-  const char* kernel = rowKernelName(effectKernelFor(kernelCpuFeatures()));
+  const char* kernel = effectKernelName(effectKernelFor(kernelCpuFeatures()));
   EXPECT_STREQ(kernel, runs ? "NeonDot" : "Neon");
   printf("this CPU: AT_HWCAP 0x%lx, udot runs %d: effectPixels runs %s\n", getauxval(kAuxvHardwareCaps), runs,
          kernel);

@@ -128,7 +128,7 @@ TEST(CpuX86Decode, KnownCpusGiveTheirFeaturesAndKernel) {
     EXPECT_EQ(f.avx2, p.features.avx2) << p.name;
     EXPECT_EQ(f.avx512bw, p.features.avx512bw) << p.name;
     EXPECT_EQ(f.avx512vnni, p.features.avx512vnni) << p.name;
-    EXPECT_STREQ(rowKernelName(effectKernelFor(f)), rowKernelName(p.kernel)) << p.name;
+    EXPECT_STREQ(effectKernelName(effectKernelFor(f)), effectKernelName(p.kernel)) << p.name;
   }
 }
 
@@ -151,8 +151,8 @@ TEST(CpuX86Live, AgreesWithTheCompilerRuntime) {
   EXPECT_EQ(f.avx2, avx2);
   EXPECT_EQ(f.avx512bw, avx512bw);
   EXPECT_EQ(f.avx512vnni, avx512vnni);
-  const char* kernel = rowKernelName(effectKernelFor(kernelCpuFeatures()));
-  EXPECT_STREQ(kernel, rowKernelName(effectKernelFor(runtime)));
+  const char* kernel = effectKernelName(effectKernelFor(kernelCpuFeatures()));
+  EXPECT_STREQ(kernel, effectKernelName(effectKernelFor(runtime)));
   printf("this CPU: sse2 %d ssse3 %d avx2 %d avx512bw %d avx512vnni %d: effectPixels runs %s\n", sse2, ssse3,
          avx2, avx512bw, avx512vnni, kernel);
 }

@@ -202,7 +202,7 @@ TEST(EffectKernelChoice, BuildsWithoutRunTimeChecksTakeTheirOneKernel) {
 #else
   const char* expected = "Scalar";
 #endif
-  EXPECT_STREQ(rowKernelName(effectKernelFor(kernelCpuFeatures())), expected);
+  EXPECT_STREQ(effectKernelName(effectKernelFor(kernelCpuFeatures())), expected);
 }
 #endif
 

@@ -37,14 +37,6 @@ inline std::vector<RowKernel> rowKernels(const KernelCpuFeatures& cpu) {
   };
 }
 
-// The name of a kernel of this build.
-inline const char* rowKernelName(EffectKernel kernel) {
-  for (const RowKernel& entry : rowKernels(KernelCpuFeatures())) {
-    if (entry.kernel == kernel) return entry.name;
-  }
-  return "?";
-}
-
 // One line, in the kernel tests and the transform fuzzer alike, that the
 // test stages gather into their table: which kernels this CPU runs, which
 // it skips, and the one effectPixels takes.
@@ -53,7 +45,7 @@ inline void printKernelReport(const std::vector<RowKernel>& kernels) {
   std::string skipped;
   for (const RowKernel& kernel : kernels) (kernel.runnable ? ran : skipped) += std::string(" ") + kernel.name;
   printf("kernels run on this CPU:%s; skipped:%s; effectPixels runs %s\n", ran.c_str(),
-         skipped.empty() ? " none" : skipped.c_str(), rowKernelName(effectKernelFor(kernelCpuFeatures())));
+         skipped.empty() ? " none" : skipped.c_str(), effectKernelName(effectKernelFor(kernelCpuFeatures())));
   fflush(stdout);
 }
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // The kernels the self-test checks and times, taken from the library's own
-// list (jni/effect_kernels.h), each with whether this CPU runs it, and the
-// kernel the library's dispatcher takes here, by the library's own choice.
+// list (jni/effect_kernels.h), each with whether this CPU runs it.
 #ifndef KESTRUNE_SELFTEST_KERNELS_H
 #define KESTRUNE_SELFTEST_KERNELS_H
 
@@ -27,18 +26,6 @@ inline void selftestKernels(const KernelCpuFeatures& cpu, SelftestKernel kernels
 #define SELFTEST_KERNEL_ENTRY(name, row, check) kernels[count++] = SelftestKernel{#name, row, (check)};
   KESTRUNE_EFFECT_KERNELS(SELFTEST_KERNEL_ENTRY)
 #undef SELFTEST_KERNEL_ENTRY
-}
-
-// The name of the kernel effectPixels runs on `cpu`.
-inline const char* dispatchedKernel(const KernelCpuFeatures& cpu) {
-  switch (effectKernelFor(cpu)) {
-#define SELFTEST_KERNEL_NAME(name, row, check) \
-  case kKernel##name:                          \
-    return #name;
-    KESTRUNE_EFFECT_KERNELS(SELFTEST_KERNEL_NAME)
-#undef SELFTEST_KERNEL_NAME
-  }
-  return "?";
 }
 
 #endif

@@ -130,7 +130,7 @@ void outKernels(const SelftestKernel* kernels, size_t count, const KernelCpuFeat
   }
   outChar('\n');
   out("dispatcher: ");
-  out(dispatchedKernel(cpu));
+  out(effectKernelName(effectKernelFor(cpu)));
   outChar('\n');
 }
 
