@@ -85,17 +85,15 @@ KESTRUNE_TARGET_DOTPROD DotConstants dotConstants() {
 }
 
 // acc + the dot products of each word's four bytes with byte lane `lane` of
-// `digits`. clang 14's arm_neon.h declares the dot-product intrinsics only
-// for files built for such cores, hence its builtin there.
+// `digits`, by element as in the main loop. In assembly because no
+// intrinsic is declared for a function with the target attribute on every
+// clang the library is built with: clang 14 and 15 declare the dot-product
+// intrinsics only for files built for such cores, clang 16 and later for
+// such functions too.
 template <int lane>
 KESTRUNE_TARGET_DOTPROD inline uint32x4_t dotDigits(uint32x4_t acc, uint32x4_t color, uint32x4_t digits) {
-#if defined(__clang__) && !defined(__ARM_FEATURE_DOTPROD)
-  return vreinterpretq_u32_s8(__builtin_neon_vdotq_v(vreinterpretq_s8_u32(acc), vreinterpretq_s8_u32(color),
-                                                     vreinterpretq_s8_u32(vdupq_laneq_u32(digits, lane)),
-                                                     50));
-#else
-  return vdotq_laneq_u32(acc, vreinterpretq_u8_u32(color), vreinterpretq_u8_u32(digits), lane);
-#endif
+  __asm__("udot %0.4s, %1.16b, %2.4b[%3]" : "+w"(acc) : "w"(color), "w"(digits), "n"(lane));
+  return acc;
 }
 
 // Four gray words, the main loop's steps for one group.
