@@ -21,6 +21,8 @@
 #include "effect_kernels.h"
 #include "row_kernels.h"
 
+using namespace kestrune;
+
 namespace {
 
 std::vector<uint32_t> randomImage(size_t count) {

@@ -20,6 +20,8 @@
 #include "guarded_memory.h"
 #include "row_kernels.h"
 
+using namespace kestrune;
+
 namespace {
 
 // Largest raster, in words.

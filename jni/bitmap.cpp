@@ -48,7 +48,7 @@ void KESTRUNE_EFFECT_NATIVE(JNIEnv* env, jobject thiz, jobject bitmap) {
   }
 
   // Padded rows are converted where they lie; the padding is left alone.
-  effectPixels(static_cast<uint32_t*>(pixs), info.width, info.height, info.stride / 4u);
+  kestrune::effectPixels(static_cast<uint32_t*>(pixs), info.width, info.height, info.stride / 4u);
 
   AndroidBitmap_unlockPixels(env, bitmap);
 }

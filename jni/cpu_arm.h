@@ -14,6 +14,12 @@
 
 #include <stdint.h>
 
+#if defined(__aarch64__)
+extern "C" unsigned long getauxval(unsigned long type);
+#endif
+
+namespace kestrune {
+
 // Bits of Linux's AArch64 AT_HWCAP word.
 static const uint64_t kHardwareCapDotProduct = uint64_t{1} << 20;  // HWCAP_ASIMDDP
 
@@ -30,24 +36,13 @@ static inline CpuArmFeatures cpuArmDecode(uint64_t hardwareCaps) {
 
 #if defined(__aarch64__)
 
-extern "C" unsigned long getauxval(unsigned long type);
-
 static const unsigned long kAuxvHardwareCaps = 16;  // AT_HWCAP
 
 // This core's features, from one read of the auxiliary vector.
 static inline CpuArmFeatures cpuArmFeatures() { return cpuArmDecode(getauxval(kAuxvHardwareCaps)); }
 
-// Code for cores with dot products, on a function instead of a whole file,
-// so that the build descriptions need no per-file flags. No spelling suits
-// both compilers: clang 14 ignores "arch=armv8.2-a+dotprod" and GCC 12
-// rejects "dotprod" (its "+dotprod" leaves the assembler without the
-// instruction).
-#if defined(__clang__)
-#define KESTRUNE_TARGET_DOTPROD __attribute__((target("dotprod")))
-#else
-#define KESTRUNE_TARGET_DOTPROD __attribute__((target("arch=armv8.2-a+dotprod")))
 #endif
 
-#endif
+}  // namespace kestrune
 
 #endif

@@ -11,6 +11,8 @@
 #include <cpuid.h>
 #include <stdint.h>
 
+namespace kestrune {
+
 static const uint32_t kCpuid1EdxSse2 = 1u << 26;
 static const uint32_t kCpuid1Ssse3 = 1u << 9;
 static const uint32_t kCpuid1Osxsave = 1u << 27;
@@ -99,6 +101,8 @@ static inline CpuX86Features cpuX86Features() {
   if ((xcr0 & kStateSseAvx) == kStateSseAvx) leaf7 = cpuLeaf7();
   return cpuX86Decode(leaf1.ecx, leaf1.edx, xcr0, leaf7.ebx, leaf7.ecx);
 }
+
+}  // namespace kestrune
 
 #endif
 #endif

@@ -10,6 +10,8 @@
 
 #include "effect_kernels.h"
 
+namespace kestrune {
+
 static void runEffectKernel(EffectKernel kernel, uint32_t* pixels, size_t count) {
   switch (kernel) {
 #define KESTRUNE_KERNEL_CASE(name, row, check) \
@@ -36,3 +38,5 @@ void effectPixels(uint32_t* pixels, uint32_t width, uint32_t height, size_t stri
     runEffectKernel(kernel, pixels + static_cast<size_t>(y) * strideWords, width);
   }
 }
+
+}  // namespace kestrune

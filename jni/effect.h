@@ -11,6 +11,8 @@
 
 #include "effect_pixel.h"
 
+namespace kestrune {
+
 // Rewrites width x height pixel words in place, rows strideWords apart
 // (strideWords >= width): only the first width words of each row are
 // touched. One kernel, the widest this CPU runs, converts the whole image;
@@ -22,5 +24,7 @@ void effectPixels(uint32_t* pixels, uint32_t width, uint32_t height, size_t stri
 inline void effectPixels(uint32_t* pixels, uint32_t width, uint32_t height) {
   effectPixels(pixels, width, height, width);
 }
+
+}  // namespace kestrune
 
 #endif

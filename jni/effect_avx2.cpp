@@ -6,6 +6,8 @@
 
 #include <immintrin.h>
 
+namespace kestrune {
+
 // S = 2^14 H + L (effect_row.h): H from pmaddubsw on the pixel bytes, L
 // from pmaddwd; the weights are negated to produce 255 * 10^6 - S.
 __attribute__((target("avx2"))) static inline __m256i effectVectorAvx2(__m256i color) {
@@ -41,5 +43,7 @@ __attribute__((target("avx2"))) void effectRowAvx2(uint32_t* pixels, size_t coun
   }
   for (size_t i = vectorEnd; i < count; ++i) pixels[i] = effectPixel(pixels[i]);
 }
+
+}  // namespace kestrune
 
 #endif

@@ -14,6 +14,8 @@
 #define KESTRUNE_ARM_STATE
 #endif
 
+namespace kestrune {
+
 KESTRUNE_ARM_STATE void effectRowInteger(uint32_t* pixels, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     const uint32_t rgb = pixels[i] & 0x00FFFFFFu;
@@ -27,3 +29,5 @@ KESTRUNE_ARM_STATE void effectRowInteger(uint32_t* pixels, size_t count) {
     pixels[i] = 0xFF000000u | (gray << 16) | (gray << 8) | gray;
   }
 }
+
+}  // namespace kestrune

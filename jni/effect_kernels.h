@@ -13,11 +13,13 @@
 #ifndef KESTRUNE_EFFECT_KERNELS_H
 #define KESTRUNE_EFFECT_KERNELS_H
 
+#include "cpu_arm.h"
+#include "cpu_x86.h"
 #include "effect_row.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+namespace kestrune {
 
-#include "cpu_x86.h"
+#if defined(__x86_64__) || defined(__i386__)
 
 typedef CpuX86Features KernelCpuFeatures;
 static inline KernelCpuFeatures kernelCpuFeatures() { return cpuX86Features(); }
@@ -30,8 +32,6 @@ static inline KernelCpuFeatures kernelCpuFeatures() { return cpuX86Features(); }
   X(Sse2, effectRowSse2, cpu.sse2)
 
 #elif defined(__aarch64__)
-
-#include "cpu_arm.h"
 
 typedef CpuArmFeatures KernelCpuFeatures;
 static inline KernelCpuFeatures kernelCpuFeatures() { return cpuArmFeatures(); }
@@ -101,5 +101,7 @@ static inline const char* effectKernelName(EffectKernel kernel) {
   }
   return "?";
 }
+
+}  // namespace kestrune
 
 #endif

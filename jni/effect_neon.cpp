@@ -14,6 +14,8 @@
 
 #include <arm_neon.h>
 
+namespace kestrune {
+
 // The steps are inlined into the row functions even at -Oz (the level
 // newer ndk-builds use for Thumb code), where a call per vector would cost
 // more than the vector's work.
@@ -255,5 +257,7 @@ void effectRowNeon(uint32_t* pixels, size_t count) {
   }
   for (; i < count; ++i) pixels[i] = effectPixel(pixels[i]);
 }
+
+}  // namespace kestrune
 
 #endif

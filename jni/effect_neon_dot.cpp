@@ -31,9 +31,61 @@
 
 #include <arm_neon.h>
 
-#include "cpu_arm.h"
+// Code for cores with dot products, on a function instead of a whole file,
+// so that the build descriptions need no per-file flags. No spelling suits
+// both compilers: clang 14 ignores "arch=armv8.2-a+dotprod" and GCC 12
+// rejects "dotprod" (its "+dotprod" leaves the assembler without the
+// instruction).
+#if defined(__clang__)
+#define KESTRUNE_TARGET_DOTPROD __attribute__((target("dotprod")))
+#else
+#define KESTRUNE_TARGET_DOTPROD __attribute__((target("arch=armv8.2-a+dotprod")))
+#endif
+
+namespace kestrune {
 
 namespace {
+
+// The exact integer form of effect_row.h, built for this kernel.
+//
+// S from byte dot products (udot) over the pixel bytes b, g, r, a, one
+// per base-256 digit of the weights, Horner-style:
+//   S = 65536 (1 b + 8 g + 4 r) + 256 (191 b + 243 g + 143 r) + (46 b + 115 g + 160 r)
+// The partial sums stay below 2^24 before each shift by 8 (13 * 255, then
+// 256 * 3315 + 577 * 255), so no bit of them is lost.
+const uint32_t kDigitsHigh = 0x00040801;    // bytes b:1 g:8 r:4 a:0
+const uint32_t kDigitsMiddle = 0x008FF3BF;  // bytes b:191 g:243 r:143 a:0
+const uint32_t kDigitsLow = 0x00A0732E;     // bytes b:46 g:115 r:160 a:0
+constexpr int32_t digitWeight(int shift) {
+  return 65536 * static_cast<int32_t>((kDigitsHigh >> shift) & 0xFF) +
+         256 * static_cast<int32_t>((kDigitsMiddle >> shift) & 0xFF) +
+         static_cast<int32_t>((kDigitsLow >> shift) & 0xFF);
+}
+static_assert(digitWeight(0) == kWeightBMicro && digitWeight(8) == kWeightGMicro &&
+                  digitWeight(16) == kWeightRMicro,
+              "base-256 digits of the weights");
+
+// The dot-product kernel's own steps around those sums:
+//  - The first sum starts at 0xFF000000 instead of 0: the shift by 16 that
+//    Horner's form gives it pushes that byte out of every lane, and until
+//    then it is the 0xFF the output words take as alpha.
+//  - The rounded-down colour: a 16-bit compare of each word's low half
+//    (g, b) with 0x5CBA, whose low byte is inserted under the middle sum as
+//    it is shifted by 8, adds 255 to S for the 256 colours with those g and
+//    b. Among them only 0xF05CBA has (255 * 10^6 - S) mod 10^6 below 255
+//    (it is 0; the next is 5344), so only its level drops, by one.
+//  - The division on the positive remainder x = max(0, 255 * 10^6 + 1 - S'),
+//    one saturating subtract: floor(x * kQuotientMultiplier / 2^47) is
+//    x / 10^6 lowered by less than 7e-7 for x < 2^28, so it is floor(x / 10^6),
+//    or one less where x is a multiple of 10^6: floor((x - 1) / 10^6) either
+//    way, which is the level floor((255 * 10^6 - S') / 10^6). White
+//    (S' = 255000255, the only S' above 255 * 10^6 + 1) gives x = 0, level 0.
+//    On 32-bit lanes sqdmulh leaves the level in byte 2 of each lane.
+const uint32_t kFirstSumStart = 0xFF000000u;
+const uint16_t kRoundedDownGreenBlue = kRoundedDownColor & 0xFFFF;
+const uint32_t kPositiveRemainderBase = static_cast<uint32_t>(kLevelBase) + 1;
+static_assert(((kFirstSumStart << 8) << 8) == 0 && (kFirstSumStart + 13 * 255) >> 24 == 0xFF,
+              "the first sum's start byte leaves with the shifts and survives the sum");
 
 // The steps of one group, for the registers P (pixels, then the quotient
 // and the output words), A = P + 1 (first sum), M (middle sum), F (folded
@@ -145,5 +197,7 @@ KESTRUNE_TARGET_DOTPROD void effectRowNeonDot(uint32_t* pixels, size_t count) {
   for (; i + 4 <= count; i += 4) vst1q_u32(pixels + i, grayFromDigits(vld1q_u32(pixels + i), k));
   for (; i < count; ++i) pixels[i] = effectPixel(pixels[i]);
 }
+
+}  // namespace kestrune
 
 #endif

@@ -4,6 +4,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+namespace kestrune {
+
 // The weights sum to 1.000001, so white lands just below zero and
 // truncation toward zero turns it into level 0.
 static const double kWeightR = 0.298912;
@@ -32,3 +34,5 @@ uint32_t effectPixel(uint32_t color) {
 void effectRowScalar(uint32_t* pixels, size_t count) {
   for (size_t i = 0; i < count; ++i) pixels[i] = effectPixel(pixels[i]);
 }
+
+}  // namespace kestrune

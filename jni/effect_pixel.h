@@ -12,6 +12,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+namespace kestrune {
+
 // The negative gray of one pixel word: the level in all three colour
 // fields, alpha 255.
 uint32_t effectPixel(uint32_t color);
@@ -19,5 +21,7 @@ uint32_t effectPixel(uint32_t color);
 // effectPixel over `count` contiguous words, in place: the kernel of
 // builds without a faster one.
 void effectRowScalar(uint32_t* pixels, size_t count);
+
+}  // namespace kestrune
 
 #endif

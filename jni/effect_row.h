@@ -21,6 +21,8 @@
 
 #include "effect_pixel.h"
 
+namespace kestrune {
+
 // Exact integer form of the transform, in millionths.
 static const int32_t kLevelBase = 255000000;  // 255 * 10^6
 static const int32_t kLevelUnit = 1000000;
@@ -64,7 +66,7 @@ static const int kLevelShift = 6;
 static const int32_t kLevelDivisor = 15625;
 
 // Division by a multiply-high (the plain NEON kernel, the integer row;
-// the dot-product kernel's variant is below), on S' = S + 1 for the
+// the dot-product kernel has a variant of its own), on S' = S + 1 for the
 // rounded-down colour and S' = S otherwise:
 //   level = max(0, 255 + floor(-S' * kQuotientMultiplier / 2^47))
 // kQuotientMultiplier = floor(2^47 / 10^6) is 10^6 / 2^47 times (1 - d)
@@ -92,47 +94,6 @@ static_assert(0u - (65536u * kShiftedWeight0 + 256u * kShiftedWeight1 + kShifted
                   static_cast<uint32_t>(kWeightRMicro),
               "r: 65536 k0 + 256 k1 + k2");
 
-// S from byte dot products (udot) over the pixel bytes b, g, r, a, one
-// per base-256 digit of the weights, Horner-style:
-//   S = 65536 (1 b + 8 g + 4 r) + 256 (191 b + 243 g + 143 r) + (46 b + 115 g + 160 r)
-// The partial sums stay below 2^24 before each shift by 8 (13 * 255, then
-// 256 * 3315 + 577 * 255), so no bit of them is lost.
-static const uint32_t kDigitsHigh = 0x00040801;    // bytes b:1 g:8 r:4 a:0
-static const uint32_t kDigitsMiddle = 0x008FF3BF;  // bytes b:191 g:243 r:143 a:0
-static const uint32_t kDigitsLow = 0x00A0732E;     // bytes b:46 g:115 r:160 a:0
-static constexpr int32_t digitWeight(int shift) {
-  return 65536 * static_cast<int32_t>((kDigitsHigh >> shift) & 0xFF) +
-         256 * static_cast<int32_t>((kDigitsMiddle >> shift) & 0xFF) +
-         static_cast<int32_t>((kDigitsLow >> shift) & 0xFF);
-}
-static_assert(digitWeight(0) == kWeightBMicro && digitWeight(8) == kWeightGMicro &&
-                  digitWeight(16) == kWeightRMicro,
-              "base-256 digits of the weights");
-
-// The dot-product kernel's own steps around those sums:
-//  - The first sum starts at 0xFF000000 instead of 0: the shift by 16 that
-//    Horner's form gives it pushes that byte out of every lane, and until
-//    then it is the 0xFF the output words take as alpha.
-//  - The rounded-down colour: a 16-bit compare of each word's low half
-//    (g, b) with 0x5CBA, whose low byte is inserted under the middle sum as
-//    it is shifted by 8, adds 255 to S for the 256 colours with those g and
-//    b. Among them only 0xF05CBA has (255 * 10^6 - S) mod 10^6 below 255
-//    (it is 0; the next is 5344), so only its level drops, by one.
-//  - The division on the positive remainder x = max(0, 255 * 10^6 + 1 - S'),
-//    one saturating subtract: floor(x * kQuotientMultiplier / 2^47) is
-//    x / 10^6 lowered by less than 7e-7 for x < 2^28, so it is floor(x / 10^6),
-//    or one less where x is a multiple of 10^6: floor((x - 1) / 10^6) either
-//    way, which is the level floor((255 * 10^6 - S') / 10^6). White
-//    (S' = 255000255, the only S' above 255 * 10^6 + 1) gives x = 0, level 0.
-//    On 32-bit lanes sqdmulh leaves the level in byte 2 of each lane.
-static const uint32_t kFirstSumStart = 0xFF000000u;
-static const uint16_t kRoundedDownGreenBlue = kRoundedDownColor & 0xFFFF;
-static const uint32_t kRoundedDownRaise = 255;
-static const uint32_t kPositiveRemainderBase = static_cast<uint32_t>(kLevelBase) + 1;
-static_assert(((kFirstSumStart << 8) << 8) == 0 && (kFirstSumStart + 13 * 255) >> 24 == 0xFF,
-              "the first sum's start byte leaves with the shifts and survives the sum");
-static_assert(kRoundedDownRaise == 0xFF, "the inserted byte of an all-ones 16-bit mask");
-
 // The rows, each in its own file (effectRowScalar: effect_pixel.h).
 void effectRowInteger(uint32_t* pixels, size_t count);
 
@@ -150,5 +111,7 @@ void effectRowNeon(uint32_t* pixels, size_t count);
 #if defined(__aarch64__)
 void effectRowNeonDot(uint32_t* pixels, size_t count);  // needs CpuArmFeatures::dotProduct
 #endif
+
+}  // namespace kestrune
 
 #endif

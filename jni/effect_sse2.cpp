@@ -6,6 +6,8 @@
 
 #include <emmintrin.h>
 
+namespace kestrune {
+
 // S = 2^14 H + L (effect_row.h), both halves from pmaddwd; the weights are
 // negated to produce 255 * 10^6 - S.
 __attribute__((target("sse2"))) static inline __m128i effectVectorSse2(__m128i color) {
@@ -38,5 +40,7 @@ __attribute__((target("sse2"))) void effectRowSse2(uint32_t* pixels, size_t coun
   }
   for (size_t i = vectorEnd; i < count; ++i) pixels[i] = effectPixel(pixels[i]);
 }
+
+}  // namespace kestrune
 
 #endif

@@ -8,6 +8,8 @@
 
 #include <tmmintrin.h>
 
+namespace kestrune {
+
 // S = 2^14 H + L (effect_row.h): H from pmaddubsw on the pixel bytes, L
 // from pmaddwd; the weights are negated to produce 255 * 10^6 - S.
 __attribute__((target("ssse3"))) static inline __m128i effectVectorSsse3(__m128i color) {
@@ -39,5 +41,7 @@ __attribute__((target("ssse3"))) void effectRowSsse3(uint32_t* pixels, size_t co
   }
   for (size_t i = vectorEnd; i < count; ++i) pixels[i] = effectPixel(pixels[i]);
 }
+
+}  // namespace kestrune
 
 #endif

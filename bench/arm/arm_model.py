@@ -367,8 +367,13 @@ def compile_kernel(root, build, source, abi, level):
         return f.read()
 
 
+def mangled_row(function, abi):
+    """The symbol of kestrune::function(uint32_t*, size_t) on the ABI."""
+    return f"_ZN8kestrune{len(function)}{function}EPj{'m' if abi == 'arm64-v8a' else 'j'}"
+
+
 def kernel_loop(asm, function, abi):
-    symbol = f"_Z{len(function)}{function}Pj{'m' if abi == 'arm64-v8a' else 'j'}"
+    symbol = mangled_row(function, abi)
     items = instructions_of(function_body(asm, symbol))
     loops = [loop for loop in loops_of(items) if not any(CALL.match(i) for i in loop)]
     if not loops:
@@ -536,7 +541,7 @@ def main():
         body, calls = kernel_loop(asm, "effectRowInteger", "armeabi")
         per_pixel = len(body) / pixels_per_iteration(body, 4)
         lines = asm.splitlines()
-        start = lines.index("_Z16effectRowIntegerPjj:")
+        start = lines.index(mangled_row("effectRowInteger", "armeabi") + ":")
         states = [m.group(1) for m in (re.match(r"^\s*\.code\s+(16|32)\b", l) for l in lines[:start]) if m]
         state = "ARM" if states and states[-1] == "32" else "Thumb"
         print(f"  {level}: {per_pixel:.0f} instructions per pixel in {state} state (target <= 22), "

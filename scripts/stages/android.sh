@@ -315,7 +315,7 @@ for key in thumb.armeabi arm.armeabi; do
   step "no calls in effectRowInteger: $key"
   library=${library_of[$key]}
   [[ "$key" == thumb.* ]] && library=$symbols/armeabi/libkestrune.so
-  bash "$root/tests/elf/check_no_calls.sh" --library "$library" --function effectRowInteger \
+  bash "$root/tests/elf/check_no_calls.sh" --library "$library" --function kestrune::effectRowInteger \
     --objdump llvm-objdump || fail "calls in the integer row of $key"
 done
 

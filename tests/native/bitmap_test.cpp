@@ -13,6 +13,8 @@
 #include "entry_point.h"
 #include "platform_double.h"
 
+using namespace kestrune;
+
 namespace {
 
 using Calls = std::vector<PlatformCall>;

@@ -17,6 +17,8 @@
 #include "row_kernels.h"
 #endif
 
+using namespace kestrune;
+
 namespace {
 
 // Bits of the AArch64 AT_HWCAP word (Linux, arch/arm64 uapi hwcap.h).

@@ -12,6 +12,8 @@
 #include "effect_kernels.h"
 #include "row_kernels.h"
 
+using namespace kestrune;
+
 namespace {
 
 // Leaf 1 EDX.

@@ -19,6 +19,8 @@
 #include "effect_row.h"
 #include "row_kernels.h"
 
+using namespace kestrune;
+
 namespace {
 
 // The features are read once for the whole run.

@@ -8,6 +8,8 @@
 #include <map>
 #include <vector>
 
+using namespace kestrune;
+
 namespace {
 
 uint32_t grayWord(uint32_t level) { return 0xFF000000u | level << 16 | level << 8 | level; }

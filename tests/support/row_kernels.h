@@ -20,7 +20,7 @@ struct RowKernel {
   const char* name;
   void (*row)(uint32_t* pixels, size_t count);
   bool runnable;
-  EffectKernel kernel;
+  kestrune::EffectKernel kernel;
 };
 
 // GoogleTest prints a kernel parameter by its name.
@@ -28,7 +28,8 @@ inline void PrintTo(const RowKernel& kernel, std::ostream* out) { *out << kernel
 
 // Every kernel of this build in the list's order, with its check applied
 // to `cpu`.
-inline std::vector<RowKernel> rowKernels(const KernelCpuFeatures& cpu) {
+inline std::vector<RowKernel> rowKernels(const kestrune::KernelCpuFeatures& cpu) {
+  using namespace kestrune;
   (void)cpu;  // unread where no check asks the CPU
   return {
 #define KESTRUNE_ROW_KERNEL(name, row, check) RowKernel{#name, row, (check), kKernel##name},
@@ -41,6 +42,7 @@ inline std::vector<RowKernel> rowKernels(const KernelCpuFeatures& cpu) {
 // test stages gather into their table: which kernels this CPU runs, which
 // it skips, and the one effectPixels takes.
 inline void printKernelReport(const std::vector<RowKernel>& kernels) {
+  using namespace kestrune;
   std::string ran;
   std::string skipped;
   for (const RowKernel& kernel : kernels) (kernel.runnable ? ran : skipped) += std::string(" ") + kernel.name;

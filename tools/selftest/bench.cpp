@@ -10,6 +10,8 @@
 #include "selftest.h"
 #include "system.h"
 
+using namespace kestrune;
+
 namespace {
 
 const uint32_t kSides[] = {256, 1024, 4096};

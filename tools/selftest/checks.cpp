@@ -13,6 +13,8 @@
 #include "selftest.h"
 #include "system.h"
 
+using namespace kestrune;
+
 namespace {
 
 const uint32_t kChunkSide = 256;

@@ -20,7 +20,9 @@ const size_t kSelftestKernelCount = 0 KESTRUNE_EFFECT_KERNELS(SELFTEST_COUNT_KER
 #undef SELFTEST_COUNT_KERNEL
 
 // Every kernel of this build, with whether `cpu` runs it.
-inline void selftestKernels(const KernelCpuFeatures& cpu, SelftestKernel kernels[kSelftestKernelCount]) {
+inline void selftestKernels(const kestrune::KernelCpuFeatures& cpu,
+                            SelftestKernel kernels[kSelftestKernelCount]) {
+  using namespace kestrune;
   (void)cpu;
   size_t count = 0;
 #define SELFTEST_KERNEL_ENTRY(name, row, check) kernels[count++] = SelftestKernel{#name, row, (check)};

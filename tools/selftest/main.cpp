@@ -12,6 +12,8 @@
 #include <cpuid.h>
 #endif
 
+using namespace kestrune;
+
 namespace {
 
 #if !defined(__x86_64__) && !defined(__i386__)
