@@ -35,53 +35,39 @@ struct CpuX86Features {
   bool avx512vnni;  // AVX-512 F, BW and VNNI
 };
 
-// Decodes leaf 1 ECX and EDX, XCR0 and leaf 7 (subleaf 0) EBX and ECX.
+// What the CPU and the OS report: the highest basic cpuid leaf (leaf 0
+// EAX), leaf 1 ECX and EDX, XCR0 and leaf 7 (subleaf 0) EBX and ECX.
+struct CpuX86Registers {
+  uint32_t highestLeaf;
+  uint32_t leaf1Ecx;
+  uint32_t leaf1Edx;
+  uint64_t xcr0;
+  uint32_t leaf7Ebx;
+  uint32_t leaf7Ecx;
+};
+
 // XCR0 counts only when leaf 1 reports OSXSAVE (without it xgetbv faults)
-// and AVX. The AVX-512 families also need AVX2: code compiled for AVX-512
-// may use it. They need no VL: the kernels use the 512-bit forms only.
-static inline CpuX86Features cpuX86Decode(uint32_t leaf1Ecx, uint32_t leaf1Edx, uint64_t xcr0,
-                                          uint32_t leaf7Ebx, uint32_t leaf7Ecx) {
-  const bool avxState = (leaf1Ecx & kCpuid1OsAvx) == kCpuid1OsAvx && (xcr0 & kStateSseAvx) == kStateSseAvx;
-  const bool zmmState = avxState && (xcr0 & kStateAvx512) == kStateAvx512;
+// and AVX. Leaf 7 counts only when the highest leaf reaches it: a CPU
+// whose cpuid is capped below 7 (a hypervisor's CPUID level, a BIOS's
+// "limit CPUID maxval") answers leaf 7 with the registers of its highest
+// leaf, whose bits mean something else. The AVX-512 families also need
+// AVX2: code compiled for AVX-512 may use it. They need no VL: the kernels
+// use the 512-bit forms only.
+static inline CpuX86Features cpuX86Decode(const CpuX86Registers& registers) {
+  const bool avxState =
+      (registers.leaf1Ecx & kCpuid1OsAvx) == kCpuid1OsAvx && (registers.xcr0 & kStateSseAvx) == kStateSseAvx;
+  const bool zmmState = avxState && (registers.xcr0 & kStateAvx512) == kStateAvx512;
+  const uint32_t leaf7Ebx = registers.highestLeaf >= 7 ? registers.leaf7Ebx : 0;
+  const uint32_t leaf7Ecx = registers.highestLeaf >= 7 ? registers.leaf7Ecx : 0;
   const uint32_t avx512 = kCpuid7Avx512F | kCpuid7Avx512Bw;
 
   CpuX86Features features;
-  features.sse2 = (leaf1Edx & kCpuid1EdxSse2) != 0;
-  features.ssse3 = (leaf1Ecx & kCpuid1Ssse3) != 0;
+  features.sse2 = registers.highestLeaf >= 1 && (registers.leaf1Edx & kCpuid1EdxSse2) != 0;
+  features.ssse3 = registers.highestLeaf >= 1 && (registers.leaf1Ecx & kCpuid1Ssse3) != 0;
   features.avx2 = avxState && (leaf7Ebx & kCpuid7Avx2) != 0;
   features.avx512bw = features.avx2 && zmmState && (leaf7Ebx & avx512) == avx512;
   features.avx512vnni = features.avx512bw && (leaf7Ecx & kCpuid7EcxAvx512Vnni) != 0;
   return features;
-}
-
-struct CpuLeaf1 {
-  uint32_t ecx;
-  uint32_t edx;
-};
-
-static inline CpuLeaf1 cpuLeaf1() {
-  unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
-#if defined(__x86_64__)
-  // Every x86-64 CPU has leaf 1; asking for the highest leaf first would
-  // cost one more cpuid, and each may trap to a hypervisor.
-  __cpuid(1, eax, ebx, ecx, edx);
-#else
-  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return CpuLeaf1{0, 0};
-#endif
-  return CpuLeaf1{ecx, edx};
-}
-
-// Leaf 7 exists on every CPU that reports AVX: AVX implies XSAVE, whose
-// leaf 0xD lies beyond it.
-struct CpuLeaf7 {
-  uint32_t ebx;
-  uint32_t ecx;
-};
-
-static inline CpuLeaf7 cpuLeaf7() {
-  unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
-  __cpuid_count(7, 0, eax, ebx, ecx, edx);
-  return CpuLeaf7{ebx, ecx};
 }
 
 // The register state the OS saves on context switch (XCR0).
@@ -91,16 +77,42 @@ static inline uint64_t cpuSavedState() {
   return (static_cast<uint64_t>(hi) << 32) | lo;
 }
 
-// This CPU's features from one leaf-1 query, xgetbv when it may be run,
-// and leaf 7 only once the OS saves the AVX state: every family that
-// leaf 7 reports needs it, and each cpuid may trap to a hypervisor.
-static inline CpuX86Features cpuX86Features() {
-  const CpuLeaf1 leaf1 = cpuLeaf1();
-  const uint64_t xcr0 = (leaf1.ecx & kCpuid1OsAvx) == kCpuid1OsAvx ? cpuSavedState() : 0;
-  CpuLeaf7 leaf7 = {0, 0};
-  if ((xcr0 & kStateSseAvx) == kStateSseAvx) leaf7 = cpuLeaf7();
-  return cpuX86Decode(leaf1.ecx, leaf1.edx, xcr0, leaf7.ebx, leaf7.ecx);
+// The registers the decoding needs, asking no more than it must: each
+// cpuid may trap to a hypervisor. Leaf 1 first; xgetbv only when it may be
+// run; the highest leaf and leaf 7 only once the OS saves the AVX state,
+// which every family that leaf 7 reports needs. A register not asked for
+// reads 0, and highestLeaf at least what was asked.
+static inline CpuX86Registers cpuX86Registers() {
+  CpuX86Registers registers = {0, 0, 0, 0, 0, 0};
+  unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+#if defined(__x86_64__)
+  // Every x86-64 CPU has leaf 1.
+  registers.highestLeaf = 1;
+#else
+  // 0 also where the CPU has no cpuid instruction at all.
+  registers.highestLeaf = __get_cpuid_max(0, nullptr);
+  if (registers.highestLeaf < 1) return registers;
+#endif
+  __cpuid(1, eax, ebx, ecx, edx);
+  registers.leaf1Ecx = ecx;
+  registers.leaf1Edx = edx;
+  if ((registers.leaf1Ecx & kCpuid1OsAvx) != kCpuid1OsAvx) return registers;
+  registers.xcr0 = cpuSavedState();
+  if ((registers.xcr0 & kStateSseAvx) != kStateSseAvx) return registers;
+#if defined(__x86_64__)
+  __cpuid(0, eax, ebx, ecx, edx);
+  registers.highestLeaf = eax;
+#endif
+  if (registers.highestLeaf >= 7) {
+    __cpuid_count(7, 0, eax, ebx, ecx, edx);
+    registers.leaf7Ebx = ebx;
+    registers.leaf7Ecx = ecx;
+  }
+  return registers;
 }
+
+// This CPU's features.
+static inline CpuX86Features cpuX86Features() { return cpuX86Decode(cpuX86Registers()); }
 
 }  // namespace kestrune
 

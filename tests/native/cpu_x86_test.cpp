@@ -69,62 +69,78 @@ const CpuX86Features kUpToAvx2 = {true, true, true, false, false};
 const CpuX86Features kUpToAvx512Bw = {true, true, true, true, false};
 const CpuX86Features kUpToAvx512Vnni = {true, true, true, true, true};
 
+// Leaf 4 (subleaf 0) of a Haswell: what a CPU whose cpuid is capped at
+// leaf 4 answers for leaf 7. Bit 5 of EBX reads as AVX2.
+const uint32_t kHaswellLeaf4Ebx = 0x01C0003F;
+const uint32_t kHaswellLeaf4Ecx = 0x0000003F;
+
 struct CpuProfile {
   const char* name;
-  uint32_t leaf1Ecx;
-  uint32_t leaf1Edx;
-  uint64_t xcr0;
-  uint32_t leaf7Ebx;
-  uint32_t leaf7Ecx;
+  CpuX86Registers registers;  // highest leaf, leaf 1 ECX and EDX, XCR0, leaf 7 EBX and ECX
   CpuX86Features features;
   EffectKernel kernel;  // what effectPixels runs there
 };
 
+// One row per line: name, {highest leaf, leaf 1 ECX, EDX, XCR0, leaf 7 EBX, ECX}, features, kernel.
+// clang-format off
 const CpuProfile kProfiles[] = {
-    {"no SSE2 (Pentium III)", 0, kMmxSse, 0, 0, 0, kNothing, kKernelScalar},
-    {"SSE3 only (Pentium 4)", kSse3, kSse2Era, 0, 0, 0, kUpToSse2, kKernelSse2},
-    {"SSSE3 (Atom N270)", kSse3 | kSsse3, kSse2Era, 0, 0, 0, kUpToSsse3, kKernelSsse3},
-    {"SSE4.2 and POPCNT, no AVX", kSse42Era, kSse2Era, 0, 0, 0, kUpToSsse3, kKernelSsse3},
-    {"AVX, no AVX2 (Sandy Bridge)", kAvxEra, kSse2Era, kYmmState, 0, 0, kUpToSsse3, kKernelSsse3},
-    {"AVX and BMI1 without AVX2 (Piledriver)", kFmaEra, kSse2Era, kYmmState, kFsgsbase | kBmi1, 0, kUpToSsse3,
+    {"no SSE2 (Pentium III)", {3, 0, kMmxSse, 0, 0, 0}, kNothing, kKernelScalar},
+    {"SSE3 only (Pentium 4)", {5, kSse3, kSse2Era, 0, 0, 0}, kUpToSse2, kKernelSse2},
+    {"SSSE3 (Atom N270)", {0xA, kSse3 | kSsse3, kSse2Era, 0, 0, 0}, kUpToSsse3, kKernelSsse3},
+    {"SSE4.2 and POPCNT, no AVX", {0xB, kSse42Era, kSse2Era, 0, 0, 0}, kUpToSsse3, kKernelSsse3},
+    {"AVX, no AVX2 (Sandy Bridge)", {0xD, kAvxEra, kSse2Era, kYmmState, 0, 0}, kUpToSsse3, kKernelSsse3},
+    {"AVX and BMI1 without AVX2 (Piledriver)", {0xD, kFmaEra, kSse2Era, kYmmState, kFsgsbase | kBmi1, 0},
+     kUpToSsse3, kKernelSsse3},
+    {"AVX2 (Haswell)", {0xD, kFmaEra, kSse2Era, kYmmState, kHaswell7, 0}, kUpToAvx2, kKernelAvx2},
+    {"AVX2 with XCR0 lacking YMM", {0xD, kFmaEra, kSse2Era, kX87Sse, kHaswell7, 0}, kUpToSsse3, kKernelSsse3},
+    {"AVX2 with OSXSAVE clear", {0xD, kFmaEra & ~kOsxsave, kSse2Era, kYmmState, kHaswell7, 0}, kUpToSsse3,
      kKernelSsse3},
-    {"AVX2 (Haswell)", kFmaEra, kSse2Era, kYmmState, kHaswell7, 0, kUpToAvx2, kKernelAvx2},
-    {"AVX2 with XCR0 lacking YMM", kFmaEra, kSse2Era, kX87Sse, kHaswell7, 0, kUpToSsse3, kKernelSsse3},
-    {"AVX2 with OSXSAVE clear", kFmaEra & ~kOsxsave, kSse2Era, kYmmState, kHaswell7, 0, kUpToSsse3,
+    {"AVX2 with the AVX bit masked", {0xD, kFmaEra & ~kAvx, kSse2Era, kYmmState, kHaswell7, 0}, kUpToSsse3,
      kKernelSsse3},
-    {"AVX2 with the AVX bit masked", kFmaEra & ~kAvx, kSse2Era, kYmmState, kHaswell7, 0, kUpToSsse3,
-     kKernelSsse3},
-    {"AVX-512F without BW (Knights Landing)", kFmaEra, kSse2Era, kZmmState, kKnightsLanding7, 0, kUpToAvx2,
-     kKernelAvx2},
-    {"AVX-512 F and VL without BW", kFmaEra, kSse2Era, kZmmState, kHaswell7 | kAvx512F | kAvx512Vl, 0,
+    {"AVX-512F without BW (Knights Landing)", {0xD, kFmaEra, kSse2Era, kZmmState, kKnightsLanding7, 0},
+     kUpToAvx2, kKernelAvx2},
+    {"AVX-512 F and VL without BW", {0x16, kFmaEra, kSse2Era, kZmmState, kHaswell7 | kAvx512F | kAvx512Vl, 0},
      kUpToAvx2, kKernelAvx2},
     // The kernel uses 512-bit forms only, so it needs no VL.
-    {"AVX-512 F and BW without VL", kFmaEra, kSse2Era, kZmmState, kHaswell7 | kAvx512F | kAvx512Bw, 0,
+    {"AVX-512 F and BW without VL", {0x16, kFmaEra, kSse2Era, kZmmState, kHaswell7 | kAvx512F | kAvx512Bw, 0},
      kUpToAvx512Bw, kKernelAvx512},
-    {"AVX-512 BW, no VNNI (Skylake-X)", kFmaEra, kSse2Era, kZmmState, kSkylakeX7, 0, kUpToAvx512Bw,
+    {"AVX-512 BW, no VNNI (Skylake-X)", {0x16, kFmaEra, kSse2Era, kZmmState, kSkylakeX7, 0}, kUpToAvx512Bw,
      kKernelAvx512},
-    {"Skylake-X with XCR0 lacking ZMM", kFmaEra, kSse2Era, kYmmState, kSkylakeX7, 0, kUpToAvx2, kKernelAvx2},
-    {"Skylake-X with XCR0 lacking the opmask", kFmaEra, kSse2Era, kYmmState | kZmm, kSkylakeX7, 0, kUpToAvx2,
+    {"Skylake-X with XCR0 lacking ZMM", {0x16, kFmaEra, kSse2Era, kYmmState, kSkylakeX7, 0}, kUpToAvx2,
      kKernelAvx2},
-    {"Skylake-X with XCR0 0xA7, lacking ZMM_Hi256", kFmaEra, kSse2Era, kYmmState | kOpmask | kHi16Zmm,
-     kSkylakeX7, 0, kUpToAvx2, kKernelAvx2},
-    {"Skylake-X with XCR0 0x67, lacking Hi16_ZMM", kFmaEra, kSse2Era, kYmmState | kOpmask | kZmmHi256,
-     kSkylakeX7, 0, kUpToAvx2, kKernelAvx2},
-    {"AVX-512 VNNI (Ice Lake)", kFmaEra, kSse2Era, kZmmState, kSkylakeX7, kAvx512Vbmi | kAvx512Vnni,
+    {"Skylake-X with XCR0 lacking the opmask", {0x16, kFmaEra, kSse2Era, kYmmState | kZmm, kSkylakeX7, 0},
+     kUpToAvx2, kKernelAvx2},
+    {"Skylake-X with XCR0 0xA7, lacking ZMM_Hi256",
+     {0x16, kFmaEra, kSse2Era, kYmmState | kOpmask | kHi16Zmm, kSkylakeX7, 0}, kUpToAvx2, kKernelAvx2},
+    {"Skylake-X with XCR0 0x67, lacking Hi16_ZMM",
+     {0x16, kFmaEra, kSse2Era, kYmmState | kOpmask | kZmmHi256, kSkylakeX7, 0}, kUpToAvx2, kKernelAvx2},
+    {"AVX-512 VNNI (Ice Lake)", {0x1B, kFmaEra, kSse2Era, kZmmState, kSkylakeX7, kAvx512Vbmi | kAvx512Vnni},
      kUpToAvx512Vnni, kKernelAvx512Vnni},
-    {"VNNI without BW", kFmaEra, kSse2Era, kZmmState, kHaswell7 | kAvx512F, kAvx512Vnni, kUpToAvx2,
+    {"VNNI without BW", {0x1B, kFmaEra, kSse2Era, kZmmState, kHaswell7 | kAvx512F, kAvx512Vnni}, kUpToAvx2,
      kKernelAvx2},
-    {"AVX-512 and VNNI without AVX2", kFmaEra, kSse2Era, kZmmState, kSkylakeX7 & ~kAvx2, kAvx512Vnni,
+    {"AVX-512 and VNNI without AVX2", {0x1B, kFmaEra, kSse2Era, kZmmState, kSkylakeX7 & ~kAvx2, kAvx512Vnni},
      kUpToSsse3, kKernelSsse3},
-    {"Ice Lake with OSXSAVE clear", kFmaEra & ~kOsxsave, kSse2Era, kZmmState, kSkylakeX7, kAvx512Vnni,
+    {"Ice Lake with OSXSAVE clear", {0x1B, kFmaEra & ~kOsxsave, kSse2Era, kZmmState, kSkylakeX7, kAvx512Vnni},
      kUpToSsse3, kKernelSsse3},
+    // cpuid capped below leaf 7 (a hypervisor's CPUID level, a BIOS's "limit
+    // CPUID maxval"): leaf 7 answers with the highest leaf's registers.
+    {"Sandy Bridge capped at leaf 4", {4, kAvxEra, kSse2Era, kYmmState, kHaswellLeaf4Ebx, kHaswellLeaf4Ecx},
+     kUpToSsse3, kKernelSsse3},
+    {"Haswell capped at leaf 4", {4, kFmaEra, kSse2Era, kYmmState, kHaswellLeaf4Ebx, kHaswellLeaf4Ecx},
+     kUpToSsse3, kKernelSsse3},
+    {"Ice Lake capped at leaf 6, every leaf 7 bit set", {6, kFmaEra, kSse2Era, kZmmState, ~0u, ~0u},
+     kUpToSsse3, kKernelSsse3},
+    {"Ice Lake with exactly leaf 7", {7, kFmaEra, kSse2Era, kZmmState, kSkylakeX7, kAvx512Vnni},
+     kUpToAvx512Vnni, kKernelAvx512Vnni},
+    {"no cpuid instruction (i486)", {0, 0, 0, 0, 0, 0}, kNothing, kKernelScalar},
 };
+// clang-format on
 
 static_assert((kYmmState | kOpmask | kHi16Zmm) == 0xA7, "XCR0 without ZMM_Hi256");
 
 TEST(CpuX86Decode, KnownCpusGiveTheirFeaturesAndKernel) {
   for (const CpuProfile& p : kProfiles) {
-    const CpuX86Features f = cpuX86Decode(p.leaf1Ecx, p.leaf1Edx, p.xcr0, p.leaf7Ebx, p.leaf7Ecx);
+    const CpuX86Features f = cpuX86Decode(p.registers);
     EXPECT_EQ(f.sse2, p.features.sse2) << p.name;
     EXPECT_EQ(f.ssse3, p.features.ssse3) << p.name;
     EXPECT_EQ(f.avx2, p.features.avx2) << p.name;
