@@ -17,7 +17,9 @@
 void KESTRUNE_EFFECT_NATIVE(JNIEnv* env, jobject thiz, jobject bitmap) {
   (void)thiz;
   AndroidBitmapInfo info;
-  void* pixs;
+  // A lock that succeeds without writing an address leaves this null, not
+  // whatever the stack held.
+  void* pixs = nullptr;
   int ret;
 
   if ((ret = AndroidBitmap_getInfo(env, bitmap, &info)) < 0) {
@@ -44,6 +46,15 @@ void KESTRUNE_EFFECT_NATIVE(JNIEnv* env, jobject thiz, jobject bitmap) {
 
   if ((ret = AndroidBitmap_lockPixels(env, bitmap, &pixs)) < 0) {
     __android_log_print(ANDROID_LOG_ERROR, LOG_TAG, "AndroidBitmap_lockPixels() failed ! error=%d", ret);
+    return;
+  }
+
+  // A platform that reports success but hands out no address gives nothing
+  // to write to: the lock is undone and the pixels are left alone.
+  if (pixs == nullptr && info.width != 0 && info.height != 0) {
+    __android_log_print(ANDROID_LOG_ERROR, LOG_TAG, "AndroidBitmap_lockPixels() gave no address ! status=%d",
+                        ret);
+    AndroidBitmap_unlockPixels(env, bitmap);
     return;
   }
 

@@ -22,6 +22,9 @@ struct FakeBitmap {
   int unlockStatus = ANDROID_BITMAP_RESULT_SUCCESS;
   // Handed out by a successful lock.
   void* pixels = nullptr;
+  // false: a successful lock writes no address at all, as a faulty platform
+  // might.
+  bool lockWritesAddress = true;
 
   // What the library did with it, in order.
   std::vector<PlatformCall> calls;

@@ -22,7 +22,7 @@ extern "C" int AndroidBitmap_lockPixels(JNIEnv*, jobject jbitmap, void** addrPtr
   FakeBitmap* bitmap = fakeOf(jbitmap);
   bitmap->calls.push_back(PlatformCall::LockPixels);
   if (bitmap->lockStatus >= 0) {
-    *addrPtr = bitmap->pixels;
+    if (bitmap->lockWritesAddress) *addrPtr = bitmap->pixels;
     ++bitmap->lockDepth;
   }
   return bitmap->lockStatus;

@@ -122,18 +122,24 @@ TEST_F(EntryPoint, FailedUnlockIsIgnoredSilently) {
   EXPECT_TRUE(takeLogLines().empty());
 }
 
+// With or without an address from the lock: an empty bitmap has nothing to
+// write, so a null address is no failure there.
 TEST_F(EntryPoint, EmptyBitmapIsLockedAndUnlockedWithoutTouchingMemory) {
   const struct { uint32_t width, height; } sizes[] = {{0, 4}, {4, 0}, {0, 0}};
   for (const auto& size : sizes) {
-    TestBitmap bitmap;
-    makeBitmap(&bitmap, size.width, size.height, size.width);
-    bitmap.memory.assign(8, kPadding);
-    bitmap.original = bitmap.memory;
-    bitmap.fake.pixels = bitmap.memory.data();
-    runEffect(&bitmap);
-    EXPECT_EQ(bitmap.memory, bitmap.original) << size.width << " x " << size.height;
-    EXPECT_EQ(bitmap.fake.calls, kFullRun);
-    EXPECT_TRUE(takeLogLines().empty());
+    for (const bool address : {true, false}) {
+      TestBitmap bitmap;
+      makeBitmap(&bitmap, size.width, size.height, size.width);
+      bitmap.memory.assign(8, kPadding);
+      bitmap.original = bitmap.memory;
+      bitmap.fake.pixels = address ? bitmap.memory.data() : nullptr;
+      runEffect(&bitmap);
+      EXPECT_EQ(bitmap.memory, bitmap.original) << size.width << " x " << size.height;
+      EXPECT_EQ(bitmap.fake.calls, kFullRun);
+      EXPECT_EQ(bitmap.fake.lockDepth, 0);
+      EXPECT_TRUE(takeLogLines().empty())
+          << size.width << " x " << size.height << (address ? "" : ", no address");
+    }
   }
 }
 
@@ -158,6 +164,9 @@ struct FailureCase {
   uint32_t strideBytes;  // 0: packed rows
   Calls calls;
   const char* message;
+  // What a successful lock hands out: the bitmap's memory unless the
+  // platform misbehaves.
+  enum LockAddress { kPixels, kNullAddress, kNoAddress } address = kPixels;
 };
 
 const FailureCase kFailures[] = {
@@ -252,6 +261,11 @@ const FailureCase kFailures[] = {
      0x80000002u,
      {PlatformCall::GetInfo},
      "AndroidBitmap stride is invalid ! stride=2147483650"},
+    // A lock that reports success without an address: undone, nothing written.
+    {"lock succeeds with a null address", 0, 0, ANDROID_BITMAP_FORMAT_RGBA_8888, 0, kFullRun,
+     "AndroidBitmap_lockPixels() gave no address ! status=0", FailureCase::kNullAddress},
+    {"lock succeeds, positive status, writing no address", 0, 5, ANDROID_BITMAP_FORMAT_RGBA_8888, 0, kFullRun,
+     "AndroidBitmap_lockPixels() gave no address ! status=5", FailureCase::kNoAddress},
 };
 
 TEST_F(EntryPoint, EachFailureLogsOneLineAndLeavesTheBitmap) {
@@ -264,6 +278,8 @@ TEST_F(EntryPoint, EachFailureLogsOneLineAndLeavesTheBitmap) {
     if (c.strideBytes != 0) {
       bitmap.fake.info.stride = c.strideBytes;
     }
+    if (c.address != FailureCase::kPixels) bitmap.fake.pixels = nullptr;
+    bitmap.fake.lockWritesAddress = c.address != FailureCase::kNoAddress;
 
     runEffect(&bitmap);
 

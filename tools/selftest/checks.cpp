@@ -249,7 +249,8 @@ struct EntryCase {
   uint32_t strideBytes;  // 0: packed rows
   size_t calls;          // 1: getInfo; 2: and lockPixels; 3: and unlockPixels
   bool converted;
-  const char* logged;  // the one ERROR line under "Kestrune", or nullptr for none
+  const char* logged;      // the one ERROR line under "Kestrune", or nullptr for none
+  bool noAddress = false;  // a successful lock hands out a null address
 };
 
 const int32_t kRgba8888 = ANDROID_BITMAP_FORMAT_RGBA_8888;
@@ -274,6 +275,9 @@ const EntryCase kEntryCases[] = {
      "AndroidBitmap stride is invalid ! stride=22"},
     {"zero width", 0, 0, 0, kRgba8888, 0, 4, 0, 3, false, nullptr},
     {"zero height", 0, 0, 0, kRgba8888, 5, 0, 0, 3, false, nullptr},
+    {"lockPixels gives no address", 0, 0, 0, kRgba8888, 7, 5, 0, 3, false,
+     "AndroidBitmap_lockPixels() gave no address ! status=0", true},
+    {"zero width, no address", 0, 0, 0, kRgba8888, 0, 4, 0, 3, false, nullptr, true},
 };
 
 void checkEntryCase(const EntryCase& c, CheckTally* tally) {
@@ -289,6 +293,7 @@ void checkEntryCase(const EntryCase& c, CheckTally* tally) {
   bitmap.getInfoStatus = c.getInfoStatus;
   bitmap.lockStatus = c.lockStatus;
   bitmap.unlockStatus = c.unlockStatus;
+  if (c.noAddress) bitmap.pixels = nullptr;
   takeLoggedLines(nullptr);
   runEntryPoint(&bitmap);
   LoggedLine line;
