@@ -23,7 +23,8 @@
 #     instruction set (the Thumb bit, bit 0 of its address);
 #   - Android ABIs, for the minimum API level: no imports but the platform
 #     calls the library makes and what the ABI's code needs (the stack
-#     protector's, getauxval on arm64-v8a, raise on armeabi), DT_HASH below
+#     protector's, getauxval on arm64-v8a, raise on armeabi), on riscv64 no
+#     use of the thread pointer but the stack canary's slot, DT_HASH below
 #     API 23, and only relocation formats that level's loader reads
 #     (Android packed relocations from 23, DT_ANDROID_RELR from 28, DT_RELR
 #     from 30).
@@ -373,13 +374,29 @@ if [[ -n "$android" ]]; then
   else
     pass "imports only what $build_of needs at API $api: $(tr '\n' ' ' <<<"${imports:-(none)}")"
   fi
+  # clang 17 and later read riscv64's stack canary from bionic's thread
+  # slot for it (TLS_SLOT_STACK_GUARD, 0x18 bytes below the thread pointer)
+  # instead of importing __stack_chk_guard. Nothing else of the thread's
+  # is the library's to read: no other use of tp.
+  if [[ "$target" == riscv64 ]]; then
+    thread_uses=$(llvm-objdump -d --no-show-raw-insn "$library" | awk '/^ *[0-9a-f]+:/ && /[(, \t]tp([),]|$)/' |
+      grep -Ev '[[:space:]]ld[[:space:]]+[a-z0-9]+, ?(-0x18|-24)\(tp\)$' || true)
+    if [[ -n "$thread_uses" ]]; then
+      fail "uses the thread pointer other than to read the stack canary's slot at -0x18(tp):"$'\n'"$thread_uses"
+    else
+      pass "the thread pointer only read for the stack canary's slot, if at all"
+    fi
+  fi
 fi
 
 # --- No writable data of its own --------------------------------------------
 # The only writable sections allowed are the linker's own tables, which
 # -z relro makes read-only after relocation (and the initialiser and
-# finaliser arrays, which have their own check above).
-writable=$(awk '$7 ~ /W/ && $7 ~ /A/ && $5 !~ /^0+$/ && $1 !~ /^\.(dynamic|got|got\.plt|(pre)?init_array|fini_array)$/ { print $1 }' <<<"$section_table")
+# finaliser arrays, which have their own check above), and the empty
+# padding lld 18 and later add to end that read-only region on a page
+# boundary (.relro_padding, no bits in the file).
+writable=$(awk '$7 ~ /W/ && $7 ~ /A/ && $5 !~ /^0+$/ && $1 !~ /^\.(dynamic|got|got\.plt|(pre)?init_array|fini_array)$/ &&
+  !($1 == ".relro_padding" && $2 == "NOBITS") { print $1 }' <<<"$section_table")
 if [[ -n "$writable" ]]; then
   fail "writable data sections: $(tr '\n' ' ' <<<"$writable")"
 else

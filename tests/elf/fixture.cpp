@@ -18,6 +18,10 @@
 #define FAULT_CXA_FINALIZE 13
 // A copy of a length known only at run time: a call to memcpy.
 #define FAULT_MEMCPY 14
+// riscv64: a read of a thread slot other than the stack canary's, and
+// (not a fault) a read of that one, as clang 17 and later make it.
+#define FAULT_THREAD_SLOT 15
+#define FAULT_STACK_GUARD_SLOT 16
 
 #define EXPORTED extern "C" __attribute__((visibility("default")))
 
@@ -77,6 +81,14 @@ EXPORTED int elfFixtureEntry(int x) {
 #elif KESTRUNE_ELF_FAULT == FAULT_CXA_FINALIZE
   if (x < 0) __cxa_finalize(nullptr);
   return x * 3;
+#elif KESTRUNE_ELF_FAULT == FAULT_THREAD_SLOT
+  long slot;
+  __asm__ volatile("ld %0, -16(tp)" : "=r"(slot));
+  return static_cast<int>(slot) + x;
+#elif KESTRUNE_ELF_FAULT == FAULT_STACK_GUARD_SLOT
+  long slot;
+  __asm__ volatile("ld %0, -24(tp)" : "=r"(slot));
+  return static_cast<int>(slot) + x;
 #elif KESTRUNE_ELF_FAULT == FAULT_STACK_BUFFER
   volatile unsigned char bytes[16];
   for (int i = 0; i < 16; ++i) bytes[i] = static_cast<unsigned char>(x + i);
