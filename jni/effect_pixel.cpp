@@ -32,6 +32,14 @@ uint32_t effectPixel(uint32_t color) {
 }
 
 void effectRowScalar(uint32_t* pixels, size_t count) {
+#if defined(__riscv) && defined(__clang__)
+  // clang 19 turns this loop into RVV floating-point code (widening
+  // conversions, vfmul, vfadd, a narrowing truncation), which no emulator
+  // this library is tested on can run (qemu 7.2 stops in its translator).
+  // Until one can, riscv64 ships the scalar doubles every compiler emits
+  // and the tests run.
+#pragma clang loop vectorize(disable)
+#endif
   for (size_t i = 0; i < count; ++i) pixels[i] = effectPixel(pixels[i]);
 }
 
