@@ -7,7 +7,10 @@
 //   bitmap_loader_test [GoogleTest flags] LIBRARY
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include "bitmap.h"
 #include "entry_point.h"
@@ -21,7 +24,41 @@ EffectNativeFunction loadedEntry = nullptr;
 
 }  // namespace
 
-EffectNativeFunction effectNativeEntry() { return loadedEntry; }
+#if defined(__riscv) && __riscv_xlen == 64
+// bionic keeps each thread's stack canary in a slot 0x18 bytes below the
+// thread pointer (TLS_SLOT_STACK_GUARD), where clang 17 and later read it
+// for Android; glibc keeps nothing there. On glibc that word lies in the
+// padding between the thread's descriptor and its two-word control block,
+// so each thread that calls the library is given a canary there first, as
+// bionic gives every thread one. The descriptor's size comes from glibc
+// itself, and a layout where the slot is not padding stops the test.
+void giveThisThreadItsStackGuardSlot() {
+  thread_local bool given = false;
+  if (given) return;
+  char* threadPointer;
+  __asm__("mv %0, tp" : "=r"(threadPointer));
+  char* const slot = threadPointer - 0x18;
+  const unsigned* descriptorSize =
+      static_cast<const unsigned*>(dlsym(RTLD_DEFAULT, "_thread_db_sizeof_pthread"));
+  char* const descriptor = reinterpret_cast<char*>(pthread_self());
+  if (descriptorSize == nullptr || descriptor + *descriptorSize > slot || slot + 8 > threadPointer - 16) {
+    fprintf(stderr, "glibc's thread layout leaves no room for bionic's stack guard slot at tp - 0x18\n");
+    abort();
+  }
+  // Any value that is not 0 or the same for every thread; what matters is
+  // that the library's canary is read from here.
+  const uint64_t canary = (reinterpret_cast<uintptr_t>(slot) * 0x9E3779B97F4A7C15u) | 1;
+  __builtin_memcpy(slot, &canary, sizeof canary);
+  given = true;
+}
+#else
+void giveThisThreadItsStackGuardSlot() {}
+#endif
+
+EffectNativeFunction effectNativeEntry() {
+  giveThisThreadItsStackGuardSlot();
+  return loadedEntry;
+}
 
 #if defined(__i386__)
 // kestruneCallMisaligned(entry, env, thiz, bitmap): the stack pointer on a 16-byte
