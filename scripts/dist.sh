@@ -18,13 +18,16 @@
 #                                     the static self-test a phone runs from
 #                                     adb shell (tools/selftest/)
 #   DIR/VERSION                       the version they are
+#   DIR/COMPILER                      the clang and lld that built them
 #   DIR/SHA256SUMS                    the checksums of all of these
 #
-# Usage: scripts/dist.sh [--prefix PREFIX] [--out DIR] [--aar]
-#   --prefix  the app's package prefix, e.g. com.acme (default com.example):
-#             the native method's class is PREFIX.android.kestrune.KestruneActivity
-#   --out     the folder to write (default dist)
-#   --aar     also write the AAR
+# Usage: scripts/dist.sh [--prefix PREFIX] [--out DIR] [--aar] [--compiler clang-N]
+#   --prefix    the app's package prefix, e.g. com.acme (default com.example):
+#               the native method's class is PREFIX.android.kestrune.KestruneActivity
+#   --out       the folder to write (default dist)
+#   --aar       also write the AAR
+#   --compiler  Debian's clang release to build with, e.g. clang-14 (default:
+#               KESTRUNE_CLANG, else clang.default in android/abis.txt)
 # The files land in DIR only once every ABI has built and passed, each one
 # replaced whole; only these files are replaced there. Without --aar, an
 # AAR of this version left by an earlier run is removed, as it would no
@@ -43,6 +46,7 @@ usage() {
 prefix_args=()
 out=$root/dist
 aar=
+compiler=
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --prefix)
@@ -59,6 +63,11 @@ while [[ $# -gt 0 ]]; do
       aar=yes
       shift
       ;;
+    --compiler)
+      [[ $# -ge 2 && -n "$2" ]] || { echo "dist.sh: --compiler needs a clang release, e.g. clang-19" >&2; usage; }
+      compiler=$2
+      shift 2
+      ;;
     -h | --help) usage ;;
     *)
       echo "dist.sh: unknown option '$1'" >&2
@@ -73,6 +82,7 @@ fi
 version=$(tr -d '[:space:]' <"$root/VERSION")
 
 ensure_packages "${ANDROID_BUILD_PACKAGES[@]}"
+android_use_compiler "$compiler" || { echo "dist.sh: nothing written to $out" >&2; exit 2; }
 
 nothing_written() {
   echo "dist.sh: $*; nothing written to $out" >&2
@@ -120,7 +130,8 @@ if [[ -n "$aar" ]]; then
   files+=("kestrune-$version.aar")
 fi
 echo "$version" >"$work/VERSION"
-files+=(VERSION)
+android_compiler_version >"$work/COMPILER"
+files+=(VERSION COMPILER)
 (cd "$work" && sha256sum -- "${files[@]}" >SHA256SUMS)
 files+=(SHA256SUMS)
 
@@ -135,5 +146,5 @@ for file in "${files[@]}"; do
   mv -f "$out/$file.new" "$out/$file"
 done
 [[ -n "$aar" ]] || rm -f "$out/kestrune-$version.aar"
-echo "Wrote $out (Kestrune $version, package prefix $prefix):"
+echo "Wrote $out (Kestrune $version, package prefix $prefix, built with $(clang --version | head -n 1)):"
 sed 's/^/  /' "$out/SHA256SUMS"

@@ -8,6 +8,42 @@
 
 read -r -a ANDROID_ABIS <<<"$(table_fact abis)"
 
+# The compiler the Android builds use: clang-N, Debian's clang release N
+# with its lld and LLVM tools, all in /usr/lib/llvm-N/bin. KESTRUNE_CLANG
+# names it (dist.sh --compiler sets it); android/abis.txt names the
+# default.
+#   android_use_compiler [clang-N]  checks the name, installs or names the
+#                        packages, and puts that folder first on PATH, so
+#                        that the toolchain file, the ndk-build driver, the
+#                        stub libraries and the strip and ELF tools all take
+#                        that release; it sets ANDROID_COMPILER
+#   android_compiler_packages clang-N  the Debian packages of that release
+#   android_compiler_version  what clang and lld on PATH say they are
+android_compiler_packages() { echo "clang-${1#clang-} lld-${1#clang-} llvm-${1#clang-}"; }
+
+android_use_compiler() {
+  local name=${1:-${KESTRUNE_CLANG:-$(table_fact clang.default)}}
+  if [[ ! "$name" =~ ^clang-[0-9]+$ ]]; then
+    echo "the compiler '$name' is not a clang release: name it clang-N (e.g. $(table_fact clang.default))" >&2
+    return 2
+  fi
+  # shellcheck disable=SC2046  # the package names are words
+  ensure_packages $(android_compiler_packages "$name") || return 1
+  local folder=/usr/lib/llvm-${name#clang-}/bin
+  [[ -x "$folder/clang" && -x "$folder/ld.lld" ]] || { echo "no clang and ld.lld in $folder" >&2; return 1; }
+  case ":$PATH:" in
+    "$folder":*) ;;
+    *) PATH=$folder:$PATH ;;
+  esac
+  export PATH
+  ANDROID_COMPILER=$name
+  export KESTRUNE_CLANG=$name
+}
+
+android_compiler_version() {
+  printf '%s; %s\n' "$(clang --version | head -n 1)" "$(ld.lld --version | head -n 1)"
+}
+
 # Debug information that names no folder of the machine that built it, so
 # that the same tree gives the same bytes wherever it is built (the NDK's
 # -g writes the build folder and the sources' absolute paths): the sources
