@@ -85,19 +85,24 @@ declare -A expected=(
   [arm64-v8a:max]="Scalar Integer Neon NeonDot|NeonDot"
   [x86:n270]="Scalar Integer Sse2 Ssse3|Ssse3"
   [x86:max]="Scalar Integer Sse2 Ssse3 Avx2|Avx2"
+  [x86:SandyBridge]="Scalar Integer Sse2 Ssse3|Ssse3"
+  [x86_64:Nehalem]="Scalar Integer Sse2 Ssse3|Ssse3"
+  [x86_64:SandyBridge]="Scalar Integer Sse2 Ssse3|Ssse3"
   [x86_64:native]="Scalar Integer Sse2 Ssse3|"
   [riscv64:rv64]="Scalar Integer|Scalar"
 )
 # name|file|how to run it|the kernels that run there|the dispatcher's: each
-# file on every CPU its ABI names.
+# file on every CPU its ABI names ("native": this machine, without qemu).
 runs=()
 add_runs() { # KEY FILE QEMU CPU...
-  local key=$1 file=$2 qemu=$3 cpu
+  local key=$1 file=$2 qemu=$3 cpu runner
   shift 3
   for cpu in "${@:-native}"; do
     local expectation=${expected[$key:${cpu%%,*}]-}
     [[ -n "$expectation" ]] || { fail "no expectation for $key on ${cpu%%,*}: add it to check_selftest.sh"; continue; }
-    runs+=("$key-${cpu%%,*}|$file|${qemu:+$qemu -cpu $cpu}|$expectation")
+    runner=
+    [[ "$cpu" == native ]] || runner=${qemu:+$qemu -cpu $cpu}
+    runs+=("$key-${cpu%%,*}|$file|$runner|$expectation")
   done
 }
 for abi in "${ANDROID_ABIS[@]}"; do
@@ -134,7 +139,7 @@ check_run() {
   grep -Eq '^check lengths +effectPixels \(dispatched\) +pass ' "$log" || echo "the dispatched lengths were not checked"
   local entry_cases
   entry_cases=$(grep -Ec '^check entry +.* pass ' "$log" || true)
-  [[ $entry_cases -eq 13 ]] || echo "only $entry_cases of the entry point's 13 cases passed"
+  [[ $entry_cases -eq 15 ]] || echo "only $entry_cases of the entry point's 15 cases passed"
   checks=$((checks + 2 + entry_cases))
   [[ $reported -eq $checks ]] || echo "$reported checks reported, $checks seen"
 }
