@@ -10,7 +10,13 @@ instruction for one into A64 and run on those cores' A64 models (the A53*
 and A55* columns). Figures are cycles and instructions per pixel; read them
 as +-30%: they compare kernels, they do not time phones.
 
-usage: arm_model.py --root DIR --build DIR [--libyuv-arm64 SO] [--libyuv-armhf SO]
+Each compiler given (--compiler clang-N, Debian's clang release N) compiles
+the kernels in turn, and each gets its own tables; the figure of the kernel
+effectPixels runs on each core is held against that core's target, and the
+exit status is 1 when one misses it.
+
+usage: arm_model.py --root DIR --build DIR --compiler clang-N [--compiler clang-N ...]
+                    [--libyuv-arm64 SO] [--libyuv-armhf SO]
 """
 import argparse
 import functools
@@ -19,7 +25,6 @@ import re
 import subprocess
 import sys
 
-CLANG = "clang++"
 MCA14 = "llvm-mca"
 MCA19 = "llvm-mca-19"
 OBJDUMP = "llvm-objdump-19"
@@ -83,6 +88,12 @@ STAND_IN_CORES = [
 TARGETS = {"A53": 4.3, "A55": 3.0, "A510": 1.9, "N1": 1.42, "V1": 0.75, "N2": 1.42, "A9": 4.6, "A57": 1.5,
            "A53*": 5.25, "A55*": 3.75}
 DOTPROD_CORES = {"A55", "A55/19", "A510", "N1", "V1", "N2"}
+# The row effectPixels runs on each core with a target: the dot-product
+# kernel where the core has dot products, the plain NEON kernel elsewhere.
+CHOSEN = {"A53": "effectRowNeon", "A55": "effectRowNeonDot (dot products)",
+          "A510": "effectRowNeonDot (dot products)", "N1": "effectRowNeonDot (dot products)",
+          "V1": "effectRowNeonDot (dot products)", "N2": "effectRowNeonDot (dot products)",
+          "A9": "effectRowNeon", "A57": "effectRowNeon", "A53*": "effectRowNeon", "A55*": "effectRowNeon"}
 
 
 def run(cmd, **kwargs):
@@ -358,10 +369,15 @@ def a64_loop(body):
 # --- Kernels and peers -------------------------------------------------------
 
 
-def compile_kernel(root, build, source, abi, level):
-    out = os.path.join(build, f"{os.path.basename(source)}.{abi}{level}.s")
+def clang_of(compiler):
+    """clang++ of Debian's release clang-N."""
+    return f"/usr/lib/llvm-{compiler.split('-', 1)[1]}/bin/clang++"
+
+
+def compile_kernel(root, build, compiler, source, abi, level):
+    out = os.path.join(build, f"{os.path.basename(source)}.{compiler}.{abi}{level}.s")
     common, abis = build_flags(root)
-    run([CLANG] + abis[abi] + [level] + common + ["-I", os.path.join(root, "jni"),
+    run([clang_of(compiler)] + abis[abi] + [level] + common + ["-I", os.path.join(root, "jni"),
         "-DKESTRUNE_JNI_PREFIX=com_example", "-S", "-o", out, os.path.join(root, "jni", source)])
     with open(out) as f:
         return f.read()
@@ -451,6 +467,21 @@ def print_table(title, cores, rows):
         print(f"  {name:<34}" + "".join(cells))
 
 
+def missed_targets(cores, rows):
+    """(core, figure, target) where the row effectPixels runs misses the
+    core's target."""
+    missed = []
+    for name, figures in rows:
+        for label, *_ in cores:
+            if CHOSEN.get(label) != name or label not in figures:
+                continue
+            compiled, split, _, in_order = figures[label]
+            trusted = compiled if in_order else split
+            if trusted > TARGETS[label]:
+                missed.append((label, trusted, TARGETS[label]))
+    return missed
+
+
 def print_artefact(cores, rows):
     print("  as compiled, post-indexed stores left in (the figure above on in-order cores):")
     for name, figures in rows:
@@ -458,26 +489,15 @@ def print_artefact(cores, rows):
         print(f"  {'  ' + name:<34}{cells}")
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--root", required=True)
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--libyuv-arm64")
-    parser.add_argument("--libyuv-armhf")
-    args = parser.parse_args()
-    os.makedirs(args.build, exist_ok=True)
-
-    print("Model: llvm-mca 14 and 19, clang 14 -O2 for the Android triples; +-30%.")
-    print("Trusted figure: in-order A53/A55/A510 as compiled; out-of-order N1, V1, N2, A9, A57 with each")
-    print("post-indexed store split into the store and an add (llvm-mca makes the next load wait for the")
-    print("whole store). A53* and A55*: the armeabi-v7a loop in A64, one instruction for one, in order.")
-    print("Memory bound in place: 8 bytes per pixel (read and write) at 10-20 GB/s from one 2 GHz core,")
-    print("about 0.8-1.6 cycles per pixel; an in-cache row is bound only by the kernel.")
-
+def model_compiler(args, compiler):
+    """Every table for the kernels as one compiler emits them; returns the
+    targets missed."""
+    missed = []
+    print(f"\n=== {compiler}: {run([clang_of(compiler), '--version']).splitlines()[0]}")
     # arm64-v8a
-    effect64 = compile_kernel(args.root, args.build, "effect_pixel.cpp", "arm64-v8a", "-O2")
-    neon64 = compile_kernel(args.root, args.build, "effect_neon.cpp", "arm64-v8a", "-O2")
-    dot64 = compile_kernel(args.root, args.build, "effect_neon_dot.cpp", "arm64-v8a", "-O2")
+    effect64 = compile_kernel(args.root, args.build, compiler, "effect_pixel.cpp", "arm64-v8a", "-O2")
+    neon64 = compile_kernel(args.root, args.build, compiler, "effect_neon.cpp", "arm64-v8a", "-O2")
+    dot64 = compile_kernel(args.root, args.build, compiler, "effect_neon_dot.cpp", "arm64-v8a", "-O2")
     rows = []
     for name, asm, function, cores in [
             ("effectRowNeonDot (dot products)", dot64, "effectRowNeonDot", DOTPROD_CORES),
@@ -486,6 +506,7 @@ def main():
         body, _ = kernel_loop(asm, function, "arm64-v8a")
         chosen = [c for c in ARM64_CORES if cores is None or c[0] in cores]
         rows.append((name, model(body, pixels_per_iteration(body, 4), chosen, "aarch64", "+dotprod")))
+    missed += missed_targets(ARM64_CORES, rows)
     libyuv_gray = None
     libyuv_rows = [("libyuv ARGBGrayRow_NEON (gray)", "ARGBGrayRow_NEON", 4),
                    ("libyuv ARGBToYMatrixRow_NEON (Y)", "ARGBToYMatrixRow_NEON", 1)]
@@ -500,16 +521,16 @@ def main():
                                      "+dotprod")))
             if symbol == "ARGBGrayRow_NEON":
                 libyuv_gray = body  # also modelled on the 32-bit stand-in cores below
-    print_table("arm64-v8a", ARM64_CORES, rows)
+    print_table(f"arm64-v8a, {compiler}", ARM64_CORES, rows)
     print_artefact(ARM64_CORES, rows)
     if args.libyuv_arm64 and len(libyuv_rows) == 2:
         print("  (this libyuv has no dot-product row, Debian 12's 1857 among them; its Y row writes one byte")
         print("   per pixel.)")
 
     # armeabi-v7a, Thumb-2; A53* and A55*: the loop in A64
-    neon32 = {level: compile_kernel(args.root, args.build, "effect_neon.cpp", "armeabi-v7a", level)
+    neon32 = {level: compile_kernel(args.root, args.build, compiler, "effect_neon.cpp", "armeabi-v7a", level)
               for level in ("-O2", "-Os", "-Oz")}
-    effect32 = compile_kernel(args.root, args.build, "effect_pixel.cpp", "armeabi-v7a", "-O2")
+    effect32 = compile_kernel(args.root, args.build, compiler, "effect_pixel.cpp", "armeabi-v7a", "-O2")
     cores32 = ARMV7_CORES + STAND_IN_CORES
     rows = []
     for name, asm, function in [("effectRowNeon", neon32["-O2"], "effectRowNeon"),
@@ -522,10 +543,11 @@ def main():
         if "Scalar" not in name:  # VFP doubles have no stand-in here
             figures.update(model(a64_loop(body), pixels, STAND_IN_CORES, "aarch64", ""))
         rows.append((name, figures))
+    missed += missed_targets(cores32, rows)
     if libyuv_gray:
         rows.append(("libyuv ARGBGrayRow_NEON, A64 row", model(libyuv_gray, pixels_per_iteration(libyuv_gray, 4),
                                                                  STAND_IN_CORES, "aarch64", "")))
-    print_table("armeabi-v7a (Thumb-2)", cores32, rows)
+    print_table(f"armeabi-v7a (Thumb-2), {compiler}", cores32, rows)
     print_artefact(cores32, rows)
     print("  (the main loop is assembly, the same at every level; -Oz changes only the short tails)")
     if args.libyuv_armhf:
@@ -535,9 +557,9 @@ def main():
             print("   its A64 gray row stands in on A53* and A55*.)")
 
     # armeabi: instructions per pixel in the shipped (Thumb) build, no calls.
-    print("\narmeabi (Thumb build, the row in ARM state): effectRowInteger, instructions per pixel")
+    print(f"\narmeabi (Thumb build, the row in ARM state), {compiler}: effectRowInteger, instructions per pixel")
     for level in ("-O2", "-Os", "-Oz"):
-        asm = compile_kernel(args.root, args.build, "effect_integer.cpp", "armeabi", level)
+        asm = compile_kernel(args.root, args.build, compiler, "effect_integer.cpp", "armeabi", level)
         body, calls = kernel_loop(asm, "effectRowInteger", "armeabi")
         per_pixel = len(body) / pixels_per_iteration(body, 4)
         lines = asm.splitlines()
@@ -546,6 +568,41 @@ def main():
         state = "ARM" if states and states[-1] == "32" else "Thumb"
         print(f"  {level}: {per_pixel:.0f} instructions per pixel in {state} state (target <= 22), "
               f"calls in the row: {', '.join(calls) or 'none'}")
+        if per_pixel > 22 or calls or state != "ARM":
+            missed.append((f"armeabi {level}", per_pixel, 22))
+    return missed
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--compiler", action="append", required=True)
+    parser.add_argument("--libyuv-arm64")
+    parser.add_argument("--libyuv-armhf")
+    args = parser.parse_args()
+    os.makedirs(args.build, exist_ok=True)
+
+    print(f"Model: llvm-mca 14 and 19, {' and '.join(args.compiler)} -O2 for the Android triples; +-30%.")
+    print("Trusted figure: in-order A53/A55/A510 as compiled; out-of-order N1, V1, N2, A9, A57 with each")
+    print("post-indexed store split into the store and an add (llvm-mca makes the next load wait for the")
+    print("whole store). A53* and A55*: the armeabi-v7a loop in A64, one instruction for one, in order.")
+    print("Memory bound in place: 8 bytes per pixel (read and write) at 10-20 GB/s from one 2 GHz core,")
+    print("about 0.8-1.6 cycles per pixel; an in-cache row is bound only by the kernel.")
+
+    verdicts = []
+    for compiler in args.compiler:
+        missed = model_compiler(args, compiler)
+        verdicts.append((compiler, missed))
+    print("\nThe kernel effectPixels runs on each core, against the core's target:")
+    for compiler, missed in verdicts:
+        if missed:
+            print(f"  {compiler}: missed on " + ", ".join(f"{core} ({figure:.2f} > {target})"
+                                                        for core, figure, target in missed))
+        else:
+            print(f"  {compiler}: every target held")
+    if any(missed for _, missed in verdicts):
+        sys.exit(1)
 
 
 if __name__ == "__main__":

@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# Per-core model of the ARM kernels (bench/arm/arm_model.py): clang 14 for
-# the Android triples, llvm-mca 14 and 19, and libyuv's gray rows from
-# Debian's arm64 and armhf packages as the peer (downloaded into the build
-# folder with apt-get download, never built or copied into the project).
+# Per-core model of the ARM kernels (bench/arm/arm_model.py): the kernels as
+# each tested clang of android/abis.txt emits them for the Android triples
+# (clang.tested; KESTRUNE_CLANG=clang-N for one), llvm-mca 14 and 19, and
+# libyuv's gray rows from Debian's arm64 and armhf packages as the peer
+# (downloaded into the build folder with apt-get download, never built or
+# copied into the project). Exits 1 when a kernel effectPixels runs misses
+# its core's target.
 #   bench/arm/model.sh          or   scripts/bench.sh arm
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${KESTRUNE_ARM_MODEL_BUILD:-$root/build-arm-model}
 . "$root/scripts/lib/packages.sh"
-ensure_packages clang llvm llvm-19 python3
+. "$root/scripts/lib/abis.sh"
+read -r -a compilers <<<"${KESTRUNE_CLANG:-$(table_fact clang.tested)}"
+packages=()
+for compiler in "${compilers[@]}"; do
+  [[ "$compiler" =~ ^clang-[0-9]+$ ]] || { echo "the compiler '$compiler' is not a clang release (clang-N)" >&2; exit 2; }
+  packages+=("$compiler")
+done
+ensure_packages clang llvm llvm-19 python3 "${packages[@]}"
 
 # libyuv0 for ARCH, unpacked under $build/libyuv-ARCH; prints the library.
 fetch_libyuv() {
@@ -44,5 +54,5 @@ fetch_libyuv() {
 mkdir -p "$build"
 libyuv_arm64=$(fetch_libyuv arm64)
 libyuv_armhf=$(fetch_libyuv armhf)
-python3 "$root/bench/arm/arm_model.py" --root "$root" --build "$build" \
+python3 "$root/bench/arm/arm_model.py" --root "$root" --build "$build" "${compilers[@]/#/--compiler=}" \
   --libyuv-arm64 "$libyuv_arm64" --libyuv-armhf "$libyuv_armhf"
