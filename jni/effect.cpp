@@ -25,12 +25,14 @@ static void runEffectKernel(EffectKernel kernel, uint32_t* pixels, size_t count)
 
 void effectPixels(uint32_t* pixels, uint32_t width, uint32_t height, size_t strideWords) {
   // The choice is made afresh on every call, so the library keeps no
-  // dispatch state.
-  const EffectKernel kernel = effectKernelFor(kernelCpuFeatures());
+  // dispatch state; a small image is not worth the question.
+  const size_t count = static_cast<size_t>(width) * height;
+  const EffectKernel kernel = count < kAskTheCpuFromPixels ? effectKernelFor(kernelTargetFeatures())
+                                                           : effectKernelFor(kernelCpuFeatures());
   if (strideWords == width || height == 1) {
     // The rows join into one run; size_t keeps width * height from
     // wrapping on 64-bit hosts.
-    runEffectKernel(kernel, pixels, static_cast<size_t>(width) * height);
+    runEffectKernel(kernel, pixels, count);
     return;
   }
   // Padded rows: each converted where it lies, the padding left alone.

@@ -7,8 +7,9 @@
 //
 // Each entry is X(Name, rowFunction, check): check is an expression over
 // `cpu`, one KernelCpuFeatures value read once per call (each x86 cpuid
-// may trap to a hypervisor). The choice is the first entry whose check
-// holds. Each architecture has a sub-list of its own; the portable rows end
+// may trap to a hypervisor), or, for images below kAskTheCpuFromPixels,
+// what the build's target guarantees. The choice is the first entry whose
+// check holds. Each architecture has a sub-list of its own; the portable rows end
 // every list.
 #ifndef KESTRUNE_EFFECT_KERNELS_H
 #define KESTRUNE_EFFECT_KERNELS_H
@@ -24,6 +25,35 @@ namespace kestrune {
 typedef CpuX86Features KernelCpuFeatures;
 static inline KernelCpuFeatures kernelCpuFeatures() { return cpuX86Features(); }
 
+// What every CPU the build targets has, from the compiler's target macros:
+// SSSE3 on both Android x86 ABIs, SSE2 on any x86-64.
+static inline KernelCpuFeatures kernelTargetFeatures() {
+  KernelCpuFeatures features = {false, false, false, false, false};
+#if defined(__SSE2__)
+  features.sse2 = true;
+#endif
+#if defined(__SSSE3__)
+  features.ssse3 = true;
+#endif
+#if defined(__AVX2__)
+  features.avx2 = true;
+#endif
+#if defined(__AVX512F__) && defined(__AVX512BW__)
+  features.avx512bw = features.avx2;
+#if defined(__AVX512VNNI__)
+  features.avx512vnni = features.avx512bw;
+#endif
+#endif
+  return features;
+}
+
+// Below this many pixels effectPixels takes the kernel of kernelTargetFeatures
+// without asking the CPU: in a virtual machine (the Android emulator among
+// them) every cpuid traps to the hypervisor, 5 to 10 us each here, and a
+// call asks up to three; the widest kernel saves less than that on images
+// of fewer pixels (SSSE3 0.66 ns per pixel, AVX-512 VNNI 0.18, bench/).
+static const size_t kAskTheCpuFromPixels = size_t{1} << 15;
+
 #define KESTRUNE_ARCH_KERNELS(X)                     \
   X(Avx512Vnni, effectRowAvx512Vnni, cpu.avx512vnni) \
   X(Avx512, effectRowAvx512, cpu.avx512bw)           \
@@ -36,6 +66,22 @@ static inline KernelCpuFeatures kernelCpuFeatures() { return cpuX86Features(); }
 typedef CpuArmFeatures KernelCpuFeatures;
 static inline KernelCpuFeatures kernelCpuFeatures() { return cpuArmFeatures(); }
 
+// What every core the build targets has: NEON, and dot products only when
+// the compiler is told every core has them.
+static inline KernelCpuFeatures kernelTargetFeatures() {
+  KernelCpuFeatures features = {false};
+#if defined(__ARM_FEATURE_DOTPROD)
+  features.dotProduct = true;
+#endif
+  return features;
+}
+
+// Below this many pixels effectPixels takes the plain NEON kernel without
+// reading the hardware capabilities: getauxval is a call into libc that
+// walks the auxiliary vector, a few tens of nanoseconds, and dot products
+// save about 0.7 cycles per pixel on a Cortex-A55 (bench/arm).
+static const size_t kAskTheCpuFromPixels = 256;
+
 #define KESTRUNE_ARCH_KERNELS(X)               \
   X(NeonDot, effectRowNeonDot, cpu.dotProduct) \
   X(Neon, effectRowNeon, true)
@@ -45,6 +91,8 @@ static inline KernelCpuFeatures kernelCpuFeatures() { return cpuArmFeatures(); }
 // The compiler's target macros decide; nothing is asked at run time.
 struct KernelCpuFeatures {};
 static inline KernelCpuFeatures kernelCpuFeatures() { return KernelCpuFeatures(); }
+static inline KernelCpuFeatures kernelTargetFeatures() { return KernelCpuFeatures(); }
+static const size_t kAskTheCpuFromPixels = 0;
 
 #if defined(__ARM_NEON)
 #define KESTRUNE_ARCH_KERNELS(X) X(Neon, effectRowNeon, true)
