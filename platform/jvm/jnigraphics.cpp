@@ -8,42 +8,56 @@
 
 namespace {
 
-bool isBitmap(JNIEnv* env, jobject jbitmap) {
-  if (env == nullptr || jbitmap == nullptr) {
-    return false;
-  }
-  jclass bitmapClass = env->FindClass("android/graphics/Bitmap");
-  if (bitmapClass == nullptr) {
-    env->ExceptionClear();
-    return false;
-  }
-  const bool is = env->IsInstanceOf(jbitmap, bitmapClass);
-  env->DeleteLocalRef(bitmapClass);
-  return is;
+// The class, fields and methods the functions use, looked up once per
+// process (the stand-in's own state, so that a call costs what the JNI
+// calls themselves cost, not their lookups): null when the JVM has no
+// such class or members.
+struct BitmapClass {
+  jclass cls;
+  jfieldID width, height, rowBytes, format, flags, buffer;
+  jmethodID lock, unlock;
+};
+
+const BitmapClass* bitmapClass(JNIEnv* env) {
+  static const BitmapClass found = [env] {
+    BitmapClass c = {};
+    jclass local = env->FindClass("android/graphics/Bitmap");
+    if (local == nullptr) {
+      env->ExceptionClear();
+      return c;
+    }
+    c.width = env->GetFieldID(local, "mWidth", "I");
+    c.height = env->GetFieldID(local, "mHeight", "I");
+    c.rowBytes = env->GetFieldID(local, "mRowBytes", "I");
+    c.format = env->GetFieldID(local, "mFormat", "I");
+    c.flags = env->GetFieldID(local, "mFlags", "I");
+    c.buffer = env->GetFieldID(local, "mBuffer", "Ljava/nio/ByteBuffer;");
+    c.lock = env->GetMethodID(local, "lockForNative", "()I");
+    c.unlock = env->GetMethodID(local, "unlockForNative", "()I");
+    if (env->ExceptionCheck() || !c.width || !c.height || !c.rowBytes || !c.format || !c.flags || !c.buffer ||
+        !c.lock || !c.unlock) {
+      env->ExceptionClear();
+      env->DeleteLocalRef(local);
+      return BitmapClass{};
+    }
+    c.cls = static_cast<jclass>(env->NewGlobalRef(local));
+    env->DeleteLocalRef(local);
+    return c;
+  }();
+  return found.cls != nullptr ? &found : nullptr;
 }
 
-// Reads an int field; false (with any exception cleared) when it cannot.
-bool intField(JNIEnv* env, jobject object, const char* name, jint* value) {
-  jclass cls = env->GetObjectClass(object);
-  jfieldID field = env->GetFieldID(cls, name, "I");
-  env->DeleteLocalRef(cls);
-  if (field == nullptr) {
-    env->ExceptionClear();
-    return false;
+// The stand-in's class, when jbitmap is one of its bitmaps.
+const BitmapClass* classOf(JNIEnv* env, jobject jbitmap) {
+  if (env == nullptr || jbitmap == nullptr) {
+    return nullptr;
   }
-  *value = env->GetIntField(object, field);
-  return true;
+  const BitmapClass* c = bitmapClass(env);
+  return c != nullptr && env->IsInstanceOf(jbitmap, c->cls) ? c : nullptr;
 }
 
 // Calls one of the bitmap's private ()I lock methods.
-int callLockMethod(JNIEnv* env, jobject jbitmap, const char* name) {
-  jclass cls = env->GetObjectClass(jbitmap);
-  jmethodID method = env->GetMethodID(cls, name, "()I");
-  env->DeleteLocalRef(cls);
-  if (method == nullptr) {
-    env->ExceptionClear();
-    return ANDROID_BITMAP_RESULT_JNI_EXCEPTION;
-  }
+int callLockMethod(JNIEnv* env, jobject jbitmap, jmethodID method) {
   const jint result = env->CallIntMethod(jbitmap, method);
   if (env->ExceptionCheck()) {
     env->ExceptionClear();
@@ -55,43 +69,32 @@ int callLockMethod(JNIEnv* env, jobject jbitmap, const char* name) {
 }  // namespace
 
 EXPORT int AndroidBitmap_getInfo(JNIEnv* env, jobject jbitmap, AndroidBitmapInfo* info) {
-  if (info == nullptr || !isBitmap(env, jbitmap)) {
+  const BitmapClass* c = classOf(env, jbitmap);
+  if (info == nullptr || c == nullptr) {
     return ANDROID_BITMAP_RESULT_BAD_PARAMETER;
   }
-  jint width, height, rowBytes, format, flags;
-  if (!intField(env, jbitmap, "mWidth", &width) || !intField(env, jbitmap, "mHeight", &height) ||
-      !intField(env, jbitmap, "mRowBytes", &rowBytes) || !intField(env, jbitmap, "mFormat", &format) ||
-      !intField(env, jbitmap, "mFlags", &flags)) {
-    return ANDROID_BITMAP_RESULT_JNI_EXCEPTION;
-  }
-  info->width = static_cast<uint32_t>(width);
-  info->height = static_cast<uint32_t>(height);
-  info->stride = static_cast<uint32_t>(rowBytes);
-  info->format = format;
-  info->flags = static_cast<uint32_t>(flags);
+  info->width = static_cast<uint32_t>(env->GetIntField(jbitmap, c->width));
+  info->height = static_cast<uint32_t>(env->GetIntField(jbitmap, c->height));
+  info->stride = static_cast<uint32_t>(env->GetIntField(jbitmap, c->rowBytes));
+  info->format = env->GetIntField(jbitmap, c->format);
+  info->flags = static_cast<uint32_t>(env->GetIntField(jbitmap, c->flags));
   return ANDROID_BITMAP_RESULT_SUCCESS;
 }
 
 EXPORT int AndroidBitmap_lockPixels(JNIEnv* env, jobject jbitmap, void** addrPtr) {
-  if (!isBitmap(env, jbitmap)) {
+  const BitmapClass* c = classOf(env, jbitmap);
+  if (c == nullptr) {
     return ANDROID_BITMAP_RESULT_BAD_PARAMETER;
   }
-  jclass cls = env->GetObjectClass(jbitmap);
-  jfieldID bufferField = env->GetFieldID(cls, "mBuffer", "Ljava/nio/ByteBuffer;");
-  env->DeleteLocalRef(cls);
-  if (bufferField == nullptr) {
-    env->ExceptionClear();
-    return ANDROID_BITMAP_RESULT_JNI_EXCEPTION;
-  }
-  const int status = callLockMethod(env, jbitmap, "lockForNative");
+  const int status = callLockMethod(env, jbitmap, c->lock);
   if (status < 0) {
     return status;
   }
-  jobject buffer = env->GetObjectField(jbitmap, bufferField);
+  jobject buffer = env->GetObjectField(jbitmap, c->buffer);
   void* address = buffer != nullptr ? env->GetDirectBufferAddress(buffer) : nullptr;
   env->DeleteLocalRef(buffer);
   if (address == nullptr) {
-    callLockMethod(env, jbitmap, "unlockForNative");
+    callLockMethod(env, jbitmap, c->unlock);
     return ANDROID_BITMAP_RESULT_ALLOCATION_FAILED;
   }
   if (addrPtr != nullptr) {
@@ -101,8 +104,9 @@ EXPORT int AndroidBitmap_lockPixels(JNIEnv* env, jobject jbitmap, void** addrPtr
 }
 
 EXPORT int AndroidBitmap_unlockPixels(JNIEnv* env, jobject jbitmap) {
-  if (!isBitmap(env, jbitmap)) {
+  const BitmapClass* c = classOf(env, jbitmap);
+  if (c == nullptr) {
     return ANDROID_BITMAP_RESULT_BAD_PARAMETER;
   }
-  return callLockMethod(env, jbitmap, "unlockForNative");
+  return callLockMethod(env, jbitmap, c->unlock);
 }
