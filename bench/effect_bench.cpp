@@ -2,7 +2,9 @@
 // ns per pixel of every kernel of the kernel list, the dispatched
 // effectPixels, the in-place bound (read and write every word once) and two
 // library pipelines that produce a gray image, at 256x256, 1024x1024 and
-// 4096x4096.
+// 4096x4096; and what one call costs: the question to the CPU, and
+// effectPixels and the entry point (over the recording platform double)
+// from 1x1 to 4096x4096.
 #include <benchmark/benchmark.h>
 #include <libyuv/planar_functions.h>
 #include <stdint.h>
@@ -19,6 +21,8 @@
 
 #include "effect.h"
 #include "effect_kernels.h"
+#include "entry_point.h"
+#include "platform_double.h"
 #include "row_kernels.h"
 
 using namespace kestrune;
@@ -141,7 +145,40 @@ void BM_OpenCvGrayNotBgra(benchmark::State& state) {
   setPixelCounter(state, pixels.size());
 }
 
+// The whole native call on a packed RGBA_8888 bitmap, as the JVM makes it,
+// over the recording double: the platform calls, the choice of kernel and
+// the kernel.
+void BM_EntryPoint(benchmark::State& state) {
+  const uint32_t side = static_cast<uint32_t>(state.range(0));
+  std::vector<uint32_t> pixels = randomImage(static_cast<size_t>(side) * side);
+  FakeBitmap bitmap;
+  bitmap.info = AndroidBitmapInfo{side, side, side * 4, ANDROID_BITMAP_FORMAT_RGBA_8888, 0};
+  bitmap.pixels = pixels.data();
+  int receiver = 0;
+  const EffectNativeFunction entry = effectNativeEntry();
+  for (auto _ : state) {
+    bitmap.calls.clear();
+    entry(nullptr, reinterpret_cast<jobject>(&receiver), asJobject(&bitmap));
+    benchmark::ClobberMemory();
+  }
+  setPixelCounter(state, pixels.size());
+}
+
+// What asking the CPU costs, once per call of images that are large enough:
+// cpuid (which a hypervisor may trap) and xgetbv on x86, getauxval on arm64.
+void BM_AskTheCpu(benchmark::State& state) {
+  for (auto _ : state) {
+    KernelCpuFeatures features = kernelCpuFeatures();
+    benchmark::DoNotOptimize(features);
+  }
+}
+
 void withSizes(benchmark::internal::Benchmark* benchmark) { benchmark->Arg(256)->Arg(1024)->Arg(4096); }
+
+// Small images too, where what a call costs besides the pixels shows.
+void withCallSizes(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Arg(1)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Arg(4096);
+}
 
 // In the order of the README's table: the bound, the kernels from the
 // narrowest (the list's last) to the widest, the dispatched call, the
@@ -154,9 +191,11 @@ void registerBenchmarks() {
     const std::string name = std::string("BM_") + kernel->name;
     withSizes(benchmark::RegisterBenchmark(name.c_str(), rowBench, kernel->row, kernel->runnable));
   }
-  withSizes(benchmark::RegisterBenchmark("BM_EffectPixels", BM_EffectPixels));
+  withCallSizes(benchmark::RegisterBenchmark("BM_EffectPixels", BM_EffectPixels));
+  withCallSizes(benchmark::RegisterBenchmark("BM_EntryPoint", BM_EntryPoint));
   withSizes(benchmark::RegisterBenchmark("BM_LibyuvARGBGray", BM_LibyuvARGBGray));
   withSizes(benchmark::RegisterBenchmark("BM_OpenCvGrayNotBgra", BM_OpenCvGrayNotBgra));
+  benchmark::RegisterBenchmark("BM_AskTheCpu", BM_AskTheCpu);
 }
 
 }  // namespace

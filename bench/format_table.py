@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: Apache-2.0
-"""Prints ns per pixel and the ratio to the in-place bound from the JSON of
-effect_bench, one row per benchmark and one column pair per image size."""
+"""Prints, from the JSON of effect_bench, ns per pixel and the ratio to the
+in-place bound (one row per benchmark, one column pair per image size), and
+what one call costs at every size measured per call."""
 import json
 import sys
 
 BOUND = "InPlaceBound"
+# Benchmarks timed per call as well, from 1x1 up.
+PER_CALL = ("EffectPixels", "EntryPoint")
+ASK = "AskTheCpu"
+TABLE_SIZES = (256, 1024, 4096)
 
 
 def main(path):
@@ -13,11 +18,15 @@ def main(path):
         report = json.load(f)
     rows = {}
     sizes = []
+    ask_ns = None
     runs = report["benchmarks"]
     # With repetitions, the median of each benchmark; otherwise its one run.
     medians = [run for run in runs if run.get("aggregate_name") == "median"]
     for run in medians or runs:
         name, _, size = run["run_name"].removeprefix("BM_").partition("/")
+        if name == ASK:
+            ask_ns = run["real_time"] * {"ns": 1, "us": 1e3, "ms": 1e6}[run.get("time_unit", "ns")]
+            continue
         size = int(size)
         if size not in sizes:
             sizes.append(size)
@@ -27,13 +36,14 @@ def main(path):
     context = report["context"]
     print(f"{context.get('host_name', '')}: {context.get('num_cpus')} CPUs at "
           f"{context.get('mhz_per_cpu')} MHz, {report['benchmarks'][0].get('time_unit', '')} timings")
-    header = f"{'benchmark':<20}" + "".join(f"{f'{s}x{s} ns/px':>18}{'x bound':>9}" for s in sizes)
+    table_sizes = [s for s in TABLE_SIZES if s in sizes]
+    header = f"{'benchmark':<20}" + "".join(f"{f'{s}x{s} ns/px':>18}{'x bound':>9}" for s in table_sizes)
     print(header)
     print("-" * len(header))
     bound = rows.get(BOUND, {})
     for name, values in rows.items():
         line = f"{name:<20}"
-        for s in sizes:
+        for s in table_sizes:
             v = values.get(s)
             if v is None:
                 line += f"{'n/a':>18}{'':>9}"
@@ -41,6 +51,23 @@ def main(path):
             ratio = v / bound[s] if bound.get(s) else float("nan")
             line += f"{v:>18.3f}{ratio:>9.2f}"
         print(line)
+
+    call_sizes = sorted(s for name in PER_CALL for s in rows.get(name, {}))
+    call_sizes = sorted(set(call_sizes))
+    if call_sizes:
+        print()
+        print("one call, in ns (ns/px in brackets)" +
+              (f"; asking the CPU which kernel it runs: {ask_ns:.0f} ns" if ask_ns is not None else ""))
+        header = f"{'benchmark':<20}" + "".join(f"{f'{s}x{s}':>20}" for s in call_sizes)
+        print(header)
+        print("-" * len(header))
+        for name in PER_CALL:
+            values = rows.get(name, {})
+            line = f"{name:<20}"
+            for s in call_sizes:
+                v = values.get(s)
+                line += f"{'n/a':>20}" if v is None else f"{f'{v * s * s:.0f} ({v:.3f})':>20}"
+            print(line)
 
 
 if __name__ == "__main__":

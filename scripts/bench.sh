@@ -25,4 +25,4 @@ python3 "$root/bench/format_table.py" "$json"
 
 # The whole call through a JVM, as an app makes it, against a plain Java loop.
 echo
-"$build/bin/kestrune-jni-bench" 4096
+"$build/bin/kestrune-jni-bench"
