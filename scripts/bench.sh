@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # Builds the effect benchmark (Release) and prints ns per pixel of every
-# kernel next to the in-place bound, libyuv and OpenCV.
+# kernel next to the in-place bound, libyuv and OpenCV, what one call costs
+# from 1x1 up, and the call through a JVM against a plain Java loop: once
+# built with this machine's C++ compiler and once with the default clang of
+# android/abis.txt (KESTRUNE_CLANG=clang-N for another), whose code the
+# Android files are.
 # Extra arguments go to the benchmark, e.g. --benchmark_filter=Avx.
 #   scripts/bench.sh arm    the per-core model of the ARM kernels instead
 set -euo pipefail
@@ -10,19 +14,39 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 if [[ "${1:-}" == arm ]]; then
   exec bash "$root/bench/arm/model.sh"
 fi
-build="$root/build-bench"
 . "$root/scripts/lib/packages.sh"
-ensure_packages "${HOST_PACKAGES[@]}" libbenchmark-dev libyuv-dev libopencv-dev python3
+. "$root/scripts/lib/abis.sh"
+clang=${KESTRUNE_CLANG:-$(table_fact clang.default)}
+[[ "$clang" =~ ^clang-[0-9]+$ ]] || { echo "the compiler '$clang' is not a clang release (clang-N)" >&2; exit 2; }
+ensure_packages "${HOST_PACKAGES[@]}" libbenchmark-dev libyuv-dev libopencv-dev python3 "$clang"
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_WERROR=ON -DKESTRUNE_BUILD_BENCH=ON -DKESTRUNE_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target effect_bench kestrune_jni_bench -j "$(build_jobs)" >/dev/null
+# bench BUILD_DIR NAME [CMAKE_ARGUMENT...] -- [BENCHMARK_ARGUMENT...]
+bench() {
+  local build=$1 name=$2 cmake_arguments=()
+  shift 2
+  while [[ $# -gt 0 && "$1" != -- ]]; do
+    cmake_arguments+=("$1")
+    shift
+  done
+  shift
+  echo "=== built with $name"
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_WERROR=ON -DKESTRUNE_BUILD_BENCH=ON \
+    -DKESTRUNE_BUILD_TESTS=OFF "${cmake_arguments[@]}" >/dev/null
+  cmake --build "$build" --target effect_bench kestrune_jni_bench -j "$(build_jobs)" >/dev/null
 
-json="$build/effect_bench.json"
-"$build/bin/effect_bench" --benchmark_repetitions="${REPETITIONS:-3}" --benchmark_min_time="${MIN_TIME:-0.3}" \
-  --benchmark_out="$json" --benchmark_out_format=json "$@" >"$build/effect_bench.log" 2>&1 ||
-  { cat "$build/effect_bench.log"; exit 1; }
-python3 "$root/bench/format_table.py" "$json"
+  local json="$build/effect_bench.json"
+  "$build/bin/effect_bench" --benchmark_repetitions="${REPETITIONS:-3}" --benchmark_min_time="${MIN_TIME:-0.3}" \
+    --benchmark_out="$json" --benchmark_out_format=json "$@" >"$build/effect_bench.log" 2>&1 ||
+    { cat "$build/effect_bench.log"; return 1; }
+  python3 "$root/bench/format_table.py" "$json"
 
-# The whole call through a JVM, as an app makes it, against a plain Java loop.
-echo
-"$build/bin/kestrune-jni-bench"
+  # The whole call through a JVM, as an app makes it, against a plain Java loop.
+  echo
+  "$build/bin/kestrune-jni-bench"
+  echo
+}
+
+llvm=/usr/lib/llvm-${clang#clang-}/bin
+bench "$root/build-bench" "$(c++ --version | head -n 1)" -- "$@"
+bench "$root/build-bench-$clang" "$("$llvm/clang++" --version | head -n 1)" \
+  -DCMAKE_C_COMPILER="$llvm/clang" -DCMAKE_CXX_COMPILER="$llvm/clang++" -- "$@"
