@@ -132,96 +132,99 @@ KESTRUNE_INLINE uint8x16_t levelsFromShiftedCopies(const uint32_t* pixels, uint3
 //           third register's halves (16-bit levels, -1 for white), and
 //           vqmovun writes the level bytes, 0 for white, into the first
 //           three planes of the group's vst4; the fourth is 0xFF.
-// The order is a schedule for the in-order cores (Cortex-A53, A55 on the
-// model of bench/arm): the six chains' steps interleave so that each
-// result is used a few instructions after it is made.
+// Each group is two chains of four pixels: A and B (group 0: words q2,
+// q3, sums q4, q5), C and D (group 1), E and F (group 2); every line says
+// which chain or group it advances, and how. The order is a schedule for
+// the in-order cores (Cortex-A53, A55 on the model of bench/arm): the six
+// chains' steps interleave so that each result is used a few instructions
+// after it is made.
 size_t rowsOfTwentyFour(uint32_t* pixels, size_t count) {
   if (count < 24) return 0;
   const uint32_t* load = pixels;
   uint32_t* store = pixels;
   const uint32_t* const end = pixels + count / 24 * 24;
   __asm__ volatile(
-      "vmov d0, %[weight0], %[weight1]\n\t"
-      "vmov d1, %[weight2], %[multiplier]\n\t"
+      "vmov d0, %[weight0], %[weight1]\n\t"     // k0, k1
+      "vmov d1, %[weight2], %[multiplier]\n\t"  // k2, m
       "vdup.32 q1, %[roundedDown]\n\t"
-      "vmov.i32 q14, #0xff0000\n\t"
+      "vmov.i32 q14, #0xff0000\n\t"  // 255 << 16
       "1:\n\t"
-      "vld1.32 {d4, d5}, [%[load]]!\n\t"
-      "vld1.32 {d6, d7}, [%[load]]!\n\t"
-      "vld1.32 {d12, d13}, [%[load]]!\n\t"
-      "vld1.32 {d14, d15}, [%[load]]!\n\t"
-      "vld1.32 {d20, d21}, [%[load]]!\n\t"
-      "vld1.32 {d22, d23}, [%[load]]!\n\t"
-      "vbic.i32 q2, #0xff000000\n\t"
-      "vbic.i32 q3, #0xff000000\n\t"
-      "vbic.i32 q6, #0xff000000\n\t"
-      "vbic.i32 q7, #0xff000000\n\t"
-      "vbic.i32 q10, #0xff000000\n\t"
-      "vbic.i32 q11, #0xff000000\n\t"
-      "vceq.i32 q4, q2, q1\n\t"
-      "vceq.i32 q5, q3, q1\n\t"
-      "vceq.i32 q8, q6, q1\n\t"
-      "vceq.i32 q9, q7, q1\n\t"
-      "vceq.i32 q12, q10, q1\n\t"
-      "vceq.i32 q13, q11, q1\n\t"
-      "vmla.i32 q4, q2, d0[0]\n\t"
-      "vshr.u32 q2, q2, #8\n\t"
-      "vmla.i32 q8, q6, d0[0]\n\t"
-      "vshr.u32 q6, q6, #8\n\t"
-      "vmla.i32 q9, q7, d0[0]\n\t"
-      "vshr.u32 q7, q7, #8\n\t"
-      "vmla.i32 q5, q3, d0[0]\n\t"
-      "vmla.i32 q4, q2, d0[1]\n\t"
-      "vshr.u32 q2, q2, #8\n\t"
-      "vmla.i32 q12, q10, d0[0]\n\t"
-      "vshr.u32 q3, q3, #8\n\t"
-      "vmla.i32 q8, q6, d0[1]\n\t"
-      "vshr.u32 q6, q6, #8\n\t"
-      "vmla.i32 q13, q11, d0[0]\n\t"
-      "vshr.u32 q11, q11, #8\n\t"
-      "vshr.u32 q10, q10, #8\n\t"
-      "vmla.i32 q5, q3, d0[1]\n\t"
-      "vshr.u32 q3, q3, #8\n\t"
-      "vmla.i32 q9, q7, d0[1]\n\t"
-      "vshr.u32 q7, q7, #8\n\t"
-      "vmla.i32 q4, q2, d1[0]\n\t"
-      "vmla.i32 q8, q6, d1[0]\n\t"
-      "vmla.i32 q12, q10, d0[1]\n\t"
-      "vshr.u32 q10, q10, #8\n\t"
-      "vmla.i32 q5, q3, d1[0]\n\t"
-      "vmla.i32 q9, q7, d1[0]\n\t"
-      "vqdmulh.s32 q4, q4, d1[1]\n\t"
-      "vqdmulh.s32 q8, q8, d1[1]\n\t"
-      "vmla.i32 q13, q11, d0[1]\n\t"
-      "vshr.u32 q11, q11, #8\n\t"
-      "vmla.i32 q12, q10, d1[0]\n\t"
-      "vqdmulh.s32 q5, q5, d1[1]\n\t"
-      "vaddhn.i32 d8, q4, q14\n\t"
-      "vqdmulh.s32 q9, q9, d1[1]\n\t"
-      "vaddhn.i32 d16, q8, q14\n\t"
-      "vmla.i32 q13, q11, d1[0]\n\t"
-      "vmov.i8 d7, #0xff\n\t"
-      "vqdmulh.s32 q12, q12, d1[1]\n\t"
-      "vaddhn.i32 d9, q5, q14\n\t"
-      "vmov.i8 d15, #0xff\n\t"
-      "vaddhn.i32 d17, q9, q14\n\t"
-      "vqdmulh.s32 q13, q13, d1[1]\n\t"
-      "vaddhn.i32 d24, q12, q14\n\t"
-      "vqmovun.s16 d5, q4\n\t"
-      "vqmovun.s16 d6, q4\n\t"
-      "vqmovun.s16 d4, q4\n\t"
-      "vqmovun.s16 d14, q8\n\t"
-      "vaddhn.i32 d25, q13, q14\n\t"
-      "vqmovun.s16 d13, q8\n\t"
-      "vst4.8 {d4, d5, d6, d7}, [%[store]]!\n\t"
-      "vqmovun.s16 d12, q8\n\t"
-      "vmov.i8 d23, #0xff\n\t"
-      "vqmovun.s16 d21, q12\n\t"
-      "vqmovun.s16 d22, q12\n\t"
-      "vqmovun.s16 d20, q12\n\t"
-      "vst4.8 {d12, d13, d14, d15}, [%[store]]!\n\t"
-      "vst4.8 {d20, d21, d22, d23}, [%[store]]!\n\t"
-      "cmp %[store], %[end]\n\t"
+      "vld1.32 {d4, d5}, [%[load]]!\n\t"          // A: load pixels 0-3
+      "vld1.32 {d6, d7}, [%[load]]!\n\t"          // B: load pixels 4-7
+      "vld1.32 {d12, d13}, [%[load]]!\n\t"        // C: load pixels 8-11
+      "vld1.32 {d14, d15}, [%[load]]!\n\t"        // D: load pixels 12-15
+      "vld1.32 {d20, d21}, [%[load]]!\n\t"        // E: load pixels 16-19
+      "vld1.32 {d22, d23}, [%[load]]!\n\t"        // F: load pixels 20-23
+      "vbic.i32 q2, #0xff000000\n\t"              // A: rgb, alpha cleared
+      "vbic.i32 q3, #0xff000000\n\t"              // B: rgb, alpha cleared
+      "vbic.i32 q6, #0xff000000\n\t"              // C: rgb, alpha cleared
+      "vbic.i32 q7, #0xff000000\n\t"              // D: rgb, alpha cleared
+      "vbic.i32 q10, #0xff000000\n\t"             // E: rgb, alpha cleared
+      "vbic.i32 q11, #0xff000000\n\t"             // F: rgb, alpha cleared
+      "vceq.i32 q4, q2, q1\n\t"                   // A: -S' := -1 for the rounded-down colour, else 0
+      "vceq.i32 q5, q3, q1\n\t"                   // B: -S' := -1 for the rounded-down colour, else 0
+      "vceq.i32 q8, q6, q1\n\t"                   // C: -S' := -1 for the rounded-down colour, else 0
+      "vceq.i32 q9, q7, q1\n\t"                   // D: -S' := -1 for the rounded-down colour, else 0
+      "vceq.i32 q12, q10, q1\n\t"                 // E: -S' := -1 for the rounded-down colour, else 0
+      "vceq.i32 q13, q11, q1\n\t"                 // F: -S' := -1 for the rounded-down colour, else 0
+      "vmla.i32 q4, q2, d0[0]\n\t"                // A: -S' += k0 rgb
+      "vshr.u32 q2, q2, #8\n\t"                   // A: rgb >> 8
+      "vmla.i32 q8, q6, d0[0]\n\t"                // C: -S' += k0 rgb
+      "vshr.u32 q6, q6, #8\n\t"                   // C: rgb >> 8
+      "vmla.i32 q9, q7, d0[0]\n\t"                // D: -S' += k0 rgb
+      "vshr.u32 q7, q7, #8\n\t"                   // D: rgb >> 8
+      "vmla.i32 q5, q3, d0[0]\n\t"                // B: -S' += k0 rgb
+      "vmla.i32 q4, q2, d0[1]\n\t"                // A: -S' += k1 (rgb >> 8)
+      "vshr.u32 q2, q2, #8\n\t"                   // A: rgb >> 16
+      "vmla.i32 q12, q10, d0[0]\n\t"              // E: -S' += k0 rgb
+      "vshr.u32 q3, q3, #8\n\t"                   // B: rgb >> 8
+      "vmla.i32 q8, q6, d0[1]\n\t"                // C: -S' += k1 (rgb >> 8)
+      "vshr.u32 q6, q6, #8\n\t"                   // C: rgb >> 16
+      "vmla.i32 q13, q11, d0[0]\n\t"              // F: -S' += k0 rgb
+      "vshr.u32 q11, q11, #8\n\t"                 // F: rgb >> 8
+      "vshr.u32 q10, q10, #8\n\t"                 // E: rgb >> 8
+      "vmla.i32 q5, q3, d0[1]\n\t"                // B: -S' += k1 (rgb >> 8)
+      "vshr.u32 q3, q3, #8\n\t"                   // B: rgb >> 16
+      "vmla.i32 q9, q7, d0[1]\n\t"                // D: -S' += k1 (rgb >> 8)
+      "vshr.u32 q7, q7, #8\n\t"                   // D: rgb >> 16
+      "vmla.i32 q4, q2, d1[0]\n\t"                // A: -S' += k2 (rgb >> 16): -S' done
+      "vmla.i32 q8, q6, d1[0]\n\t"                // C: -S' += k2 (rgb >> 16): -S' done
+      "vmla.i32 q12, q10, d0[1]\n\t"              // E: -S' += k1 (rgb >> 8)
+      "vshr.u32 q10, q10, #8\n\t"                 // E: rgb >> 16
+      "vmla.i32 q5, q3, d1[0]\n\t"                // B: -S' += k2 (rgb >> 16): -S' done
+      "vmla.i32 q9, q7, d1[0]\n\t"                // D: -S' += k2 (rgb >> 16): -S' done
+      "vqdmulh.s32 q4, q4, d1[1]\n\t"             // A: quotient, floor(-S' m / 2^31)
+      "vqdmulh.s32 q8, q8, d1[1]\n\t"             // C: quotient, floor(-S' m / 2^31)
+      "vmla.i32 q13, q11, d0[1]\n\t"              // F: -S' += k1 (rgb >> 8)
+      "vshr.u32 q11, q11, #8\n\t"                 // F: rgb >> 16
+      "vmla.i32 q12, q10, d1[0]\n\t"              // E: -S' += k2 (rgb >> 16): -S' done
+      "vqdmulh.s32 q5, q5, d1[1]\n\t"             // B: quotient, floor(-S' m / 2^31)
+      "vaddhn.i32 d8, q4, q14\n\t"                // A: 16-bit level, 255 + quotient >> 16, into d8
+      "vqdmulh.s32 q9, q9, d1[1]\n\t"             // D: quotient, floor(-S' m / 2^31)
+      "vaddhn.i32 d16, q8, q14\n\t"               // C: 16-bit level, 255 + quotient >> 16, into d16
+      "vmla.i32 q13, q11, d1[0]\n\t"              // F: -S' += k2 (rgb >> 16): -S' done
+      "vmov.i8 d7, #0xff\n\t"                     // group 0: the alpha plane, 0xFF
+      "vqdmulh.s32 q12, q12, d1[1]\n\t"           // E: quotient, floor(-S' m / 2^31)
+      "vaddhn.i32 d9, q5, q14\n\t"                // B: 16-bit level, 255 + quotient >> 16, into d9
+      "vmov.i8 d15, #0xff\n\t"                    // group 1: the alpha plane, 0xFF
+      "vaddhn.i32 d17, q9, q14\n\t"               // D: 16-bit level, 255 + quotient >> 16, into d17
+      "vqdmulh.s32 q13, q13, d1[1]\n\t"           // F: quotient, floor(-S' m / 2^31)
+      "vaddhn.i32 d24, q12, q14\n\t"              // E: 16-bit level, 255 + quotient >> 16, into d24
+      "vqmovun.s16 d5, q4\n\t"                    // group 0: level bytes (white clamped to 0), plane 1 (g)
+      "vqmovun.s16 d6, q4\n\t"                    // group 0: level bytes (white clamped to 0), plane 2 (r)
+      "vqmovun.s16 d4, q4\n\t"                    // group 0: level bytes (white clamped to 0), plane 0 (b)
+      "vqmovun.s16 d14, q8\n\t"                   // group 1: level bytes (white clamped to 0), plane 2 (r)
+      "vaddhn.i32 d25, q13, q14\n\t"              // F: 16-bit level, 255 + quotient >> 16, into d25
+      "vqmovun.s16 d13, q8\n\t"                   // group 1: level bytes (white clamped to 0), plane 1 (g)
+      "vst4.8 {d4, d5, d6, d7}, [%[store]]!\n\t"  // group 0: store 8 gray pixels, planes interleaved
+      "vqmovun.s16 d12, q8\n\t"                   // group 1: level bytes (white clamped to 0), plane 0 (b)
+      "vmov.i8 d23, #0xff\n\t"                    // group 2: the alpha plane, 0xFF
+      "vqmovun.s16 d21, q12\n\t"                  // group 2: level bytes (white clamped to 0), plane 1 (g)
+      "vqmovun.s16 d22, q12\n\t"                  // group 2: level bytes (white clamped to 0), plane 2 (r)
+      "vqmovun.s16 d20, q12\n\t"                  // group 2: level bytes (white clamped to 0), plane 0 (b)
+      "vst4.8 {d12, d13, d14, d15}, [%[store]]!\n\t"  // group 1: store 8 gray pixels, planes interleaved
+      "vst4.8 {d20, d21, d22, d23}, [%[store]]!\n\t"  // group 2: store 8 gray pixels, planes interleaved
+      "cmp %[store], %[end]\n\t"                      // the next 24, until the end
       "bne 1b"
       : [load] "+r"(load), [store] "+r"(store)
       : [end] "r"(end), [weight0] "r"(kShiftedWeight0), [weight1] "r"(kShiftedWeight1),
