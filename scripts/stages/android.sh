@@ -4,9 +4,10 @@
 # files that ship, in build-android/:
 #   1. scripts/dist.sh: every ABI of android/abis.txt with the CMake
 #      toolchain file (armeabi and armeabi-v7a in Thumb state, armeabi-v7a
-#      with NEON) and the NDK's default flags, its refusal of a bad option
-#      and a bad prefix, what it writes, and a second run (with --aar, from
-#      other build folders) that must give the same bytes;
+#      with NEON) and the NDK's default flags, its refusal of a bad option,
+#      a bad prefix and a prefix no AAR manifest takes, what it writes with
+#      its Maven repository, and a second run (with --aar, from other build
+#      folders) that must give the same bytes, the repository's included;
 #   2. the ARM-state builds of armeabi and armeabi-v7a, the VFP-only
 #      armeabi-v7a and the debug build of every ABI, with the CMake
 #      toolchain file too;
@@ -24,14 +25,16 @@
 #      its own: a Cortex-R5F, VFPv3-D16 without NEON; the debug builds on
 #      the oldest), x86 also natively through the i386 loader, and on x86
 #      called with the stack 4 bytes off alignment;
-#   7. the JVM tests with the Android x86_64 library in the JVM;
+#   7. the JVM tests with the Android x86_64 library in the JVM, and the
+#      AAR's own KestruneActivity over it;
 #   8. the integer row of the shipped armeabi files (Thumb and ARM builds):
 #      ARM code that calls nothing per pixel;
 #   9. package prefixes with digits and underscores (com.acme2, com.my_co)
 #      built from jni/Android.mk for x86_64 and bound in a JVM;
 #  10. the packaging (tests/android/packaging_test.sh): the symbols and
-#      their symbolization, the AAR, an APK built, aligned, signed and
-#      verified with the platform's tools, and the faults those checks find.
+#      their symbolization, the AAR, the Maven repository resolved by
+#      Gradle, an APK built, aligned, signed and verified with the
+#      platform's tools, and the faults those checks find.
 #  11. kestrune-selftest as a phone runs it (tests/android/check_selftest.sh):
 #      dist.sh's files and the VFP-only build static, passing on every CPU
 #      their ABI names, --bench pinned to each CPU, a planted fault found;
@@ -61,24 +64,27 @@ mkdir -p "$out"
 # --- 1. dist.sh ---------------------------------------------------------------
 step "dist.sh: refuses a bad option and a bad prefix, leaving the folder alone"
 refused=$out/refused
-rm -rf "$refused"
-for arguments in "--no-such-option" "--prefix com..acme"; do
+rm -rf "$refused" "$out/refused.log"
+for arguments in "--no-such-option" "--prefix com..acme" "--prefix com._x1 --aar"; do
   # shellcheck disable=SC2086  # the arguments are words
-  if bash "$root/scripts/dist.sh" $arguments --out "$refused" >"$out/refused.log" 2>&1; then
+  if bash "$root/scripts/dist.sh" $arguments --out "$refused" >>"$out/refused.log" 2>&1; then
     fail "dist.sh $arguments succeeded"
   elif [[ -e "$refused" ]]; then
     fail "dist.sh $arguments left $refused behind"
   fi
 done
 grep -q "KESTRUNE_PACKAGE_PREFIX='com..acme'" "$out/refused.log" || fail "dist.sh does not say why the prefix is refused"
+grep -q "prefix 'com._x1' cannot make an AAR: .*aapt2 requires" "$out/refused.log" ||
+  fail "dist.sh --aar does not say why it refuses com._x1"
 
 step "dist.sh: every ABI"
 dist=$out/dist
 jni_libs=$dist/jniLibs
 symbols=$dist/symbols
 version=$(tr -d '[:space:]' <"$root/VERSION")
-rm -rf "$dist" "$out/dist-again"
-bash "$root/scripts/dist.sh" --out "$dist" || fail "dist.sh"
+maven=$out/maven
+rm -rf "$dist" "$out/dist-again" "$maven" "$maven-again"
+bash "$root/scripts/dist.sh" --out "$dist" --maven "$maven" || fail "dist.sh"
 # What it writes: the libraries, their symbols and zip, the self-tests, the
 # version and the checksums of them all, and nothing else in jniLibs/.
 expected_files=$(
@@ -96,8 +102,9 @@ listed_files() { (cd "$1" && sed 's/^[0-9a-f]*  //' SHA256SUMS | LC_ALL=C sort);
   "$(LC_ALL=C sort <<<"$expected_files"$'\n'SHA256SUMS)" ]] || fail "dist.sh wrote other files: $(cd "$dist" && find . -type f)"
 
 step "dist.sh --aar again, from other build folders: the same bytes, and the AAR"
-bash "$root/scripts/dist.sh" --out "$out/dist-again" --aar >"$out/dist-again.log" 2>&1 ||
+bash "$root/scripts/dist.sh" --out "$out/dist-again" --aar --maven "$maven-again" >"$out/dist-again.log" 2>&1 ||
   { cat "$out/dist-again.log" >&2; fail "dist.sh --aar"; }
+diff -r "$maven" "$maven-again" >&2 || fail "dist.sh gave another Maven repository the second time"
 aar=kestrune-$version.aar
 while read -r file; do
   cmp "$dist/$file" "$out/dist-again/$file" || fail "dist.sh gave other bytes the second time: $file"
@@ -105,13 +112,14 @@ done <<<"$expected_files"
 [[ "$(listed_files "$out/dist-again")" == "$(LC_ALL=C sort <<<"$expected_files"$'\n'"$aar")" ]] ||
   fail "dist.sh --aar's SHA256SUMS lists"$'\n'"$(listed_files "$out/dist-again")"
 (cd "$out/dist-again" && sha256sum --quiet -c SHA256SUMS) || fail "dist.sh --aar's SHA256SUMS"
+unzip -p "$out/dist-again/$aar" classes.jar >"$out/aar-classes.jar" || fail "no classes.jar in the AAR"
 
 # --- 2. and 3. The variants, each from both build descriptions ------------------
 # name, ABIs, CMake settings, ndk-build settings
 variants=(
   "thumb|${ANDROID_ABIS[*]}||"
   "arm|armeabi armeabi-v7a|-DANDROID_ARM_MODE=arm|LOCAL_ARM_MODE=arm"
-  "vfp|armeabi-v7a|-DANDROID_ARM_NEON=OFF|APP_ARM_NEON=false"
+  "vfp|armeabi-v7a|-DANDROID_ARM_NEON=OFF|LOCAL_ARM_NEON=false"
   "debug|${ANDROID_ABIS[*]}|-DCMAKE_BUILD_TYPE=Debug|APP_OPTIM=debug"
 )
 declare -A library_of
@@ -226,7 +234,7 @@ declare -A loader_of
 for target in $loaders; do
   toolchain=()
   if [[ "$target" == host ]]; then
-    toolchain=(-DKESTRUNE_JAVA_TEST_LIBRARY_DIR="$jni_libs/x86_64")
+    toolchain=(-DKESTRUNE_JAVA_TEST_LIBRARY_DIR="$jni_libs/x86_64" -DKESTRUNE_AAR_CLASSES_JAR="$out/aar-classes.jar")
   else
     toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/linux-cross.cmake" -DKESTRUNE_LINUX_TARGET="$target")
   fi
@@ -302,11 +310,12 @@ for index in "${!runs[@]}"; do
 done
 
 # --- 7. The JVM with the Android x86_64 library -------------------------------------
-step "JVM tests with ${library_of[thumb.x86_64]}"
-ctest --test-dir "$out/loader-host" --output-on-failure -R '^java_(effect_pixels|effect_threads|rejected_bitmaps)$' \
+step "JVM tests with ${library_of[thumb.x86_64]}, and the AAR's KestruneActivity"
+ctest --test-dir "$out/loader-host" --output-on-failure -R '^java_(effect_pixels|effect_threads|rejected_bitmaps|aar_class)$' \
   >"$out/jvm.log" 2>&1 || { cat "$out/jvm.log" >&2; fail "JVM tests with the Android x86_64 library"; }
 grep -q "java.library.path=$jni_libs/x86_64" "$out/loader-host/tests/java/CTestTestfile.cmake" ||
   fail "the JVM tests do not load $jni_libs/x86_64"
+grep -Eq "java_aar_class \.* +Passed" "$out/jvm.log" || fail "the AAR's KestruneActivity did not run in the JVM"
 
 # --- 8. No call per pixel in the shipped armeabi integer row ---------------------
 # The check reads the symbol table: the shipped Thumb file's is in its
@@ -338,9 +347,10 @@ done
 
 # --- 10. The packaging -------------------------------------------------------------
 step "packaging: symbols, AAR, APK and their faults (tests/android/packaging_test.sh)"
-bash "$root/tests/android/packaging_test.sh" --dist "$out/dist-again" --work "$out/packaging" >"$out/packaging.log" 2>&1 ||
+bash "$root/tests/android/packaging_test.sh" --dist "$out/dist-again" --maven "$maven-again" --work "$out/packaging" \
+  >"$out/packaging.log" 2>&1 ||
   { cat "$out/packaging.log" >&2; fail "packaging"; }
-grep -E '^(ok: .*(symbolizes|verified|apksigner|zipalign)|packaging:)' "$out/packaging.log" | sed 's/^/    /'
+grep -E '^(ok: .*(symbolizes|verified|apksigner|zipalign|Gradle|ProGuard)|packaging:)' "$out/packaging.log" | sed 's/^/    /'
 
 # --- 11. kestrune-selftest ------------------------------------------------------------
 step "kestrune-selftest: static files, the emulated CPUs, --bench, a planted fault"

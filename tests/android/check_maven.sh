@@ -44,7 +44,9 @@ if [[ -z "$work" ]]; then
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
 fi
+mkdir -p "$work"
 repo=$(cd "$repo" && pwd)
+work=$(cd "$work" && pwd)
 
 failures=0
 fail() {
