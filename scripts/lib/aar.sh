@@ -136,8 +136,9 @@ trap 'rm -rf "$staging"' EXIT
 package=$prefix.android.kestrune
 mkdir -p "$staging/aar/res" "$staging/aar/META-INF/com/android/build/gradle" "$staging/jar/META-INF"
 # targetSdkVersion is given so that the manifest merger, which takes a
-# library without one to target its minSdkVersion, adds no permissions to
-# the app for old targets (it does for levels below 16).
+# library without one to target its minSdkVersion, applies none of its
+# implied-permission rules for libraries of old targets (below 4, and
+# below 16 for some permissions) to the app.
 cat >"$staging/aar/AndroidManifest.xml" <<EOF
 <?xml version="1.0" encoding="utf-8"?>
 <!-- Kestrune $version: libkestrune.so for ${abis[*]}, bound to $package.KestruneActivity -->
