@@ -346,7 +346,7 @@ for prefix in com.acme2 com.my_co; do
 done
 
 # --- 10. The packaging -------------------------------------------------------------
-step "packaging: symbols, AAR, APK and their faults (tests/android/packaging_test.sh)"
+step "packaging: symbols, AAR, Maven repository, APK and their faults (tests/android/packaging_test.sh)"
 bash "$root/tests/android/packaging_test.sh" --dist "$out/dist-again" --maven "$maven-again" --work "$out/packaging" \
   >"$out/packaging.log" 2>&1 ||
   { cat "$out/packaging.log" >&2; fail "packaging"; }
