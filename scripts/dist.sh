@@ -13,7 +13,9 @@
 #   DIR/native-debug-symbols.zip      those, as <abi>/libkestrune.so: the
 #                                     file Play Console takes
 #   DIR/kestrune-VERSION.aar          with --aar: an Android library archive
-#                                     of the stripped libraries
+#                                     of the stripped libraries and the
+#                                     compiled KestruneActivity
+#                                     (scripts/lib/aar.sh)
 #   DIR/selftest/<abi>/kestrune-selftest
 #                                     the static self-test a phone runs from
 #                                     adb shell (tools/selftest/)
@@ -21,18 +23,29 @@
 #   DIR/COMPILER                      the clang and lld that built them
 #   DIR/SHA256SUMS                    the checksums of all of these
 #
-# Usage: scripts/dist.sh [--prefix PREFIX] [--out DIR] [--aar] [--compiler clang-N]
-#   --prefix    the app's package prefix, e.g. com.acme (default com.example):
-#               the native method's class is PREFIX.android.kestrune.KestruneActivity
-#   --out       the folder to write (default dist)
-#   --aar       also write the AAR
-#   --compiler  Debian's clang release to build with, e.g. clang-14 (default:
-#               KESTRUNE_CLANG, else clang.default in android/abis.txt)
-# The files land in DIR only once every ABI has built and passed, each one
-# replaced whole; only these files are replaced there. Without --aar, an
-# AAR of this version left by an earlier run is removed, as it would no
-# longer hold these libraries. The same tree gives the same bytes, wherever
-# it is built.
+# and with --maven REPO, a local Maven repository holding that AAR as
+# GROUP:kestrune:VERSION (scripts/lib/maven.sh).
+#
+# Usage: scripts/dist.sh [--prefix PREFIX] [--out DIR] [--aar] [--maven REPO] [--group GROUP] [--without-class]
+#                        [--compiler clang-N]
+#   --prefix  the app's package prefix, e.g. com.acme (default com.example):
+#             the native method's class is PREFIX.android.kestrune.KestruneActivity
+#   --out     the folder to write (default dist)
+#   --aar     also write the AAR
+#   --maven   also write the AAR into the Maven repository REPO
+#   --group   its Maven group (default: the prefix)
+#   --without-class
+#             an AAR without KestruneActivity, for an app that declares
+#             the class itself
+#   --compiler
+#             Debian's clang release to build with, e.g. clang-14 (default:
+#             KESTRUNE_CLANG, else clang.default in android/abis.txt)
+# The files land in DIR (and REPO) only once every ABI has built and
+# passed, each one replaced whole; only these files are replaced there.
+# Without --aar, an AAR of this version left in DIR by an earlier run is
+# removed, as it would no longer hold these libraries. A prefix that cannot
+# name an AAR's manifest is refused with --aar and --maven. The same tree
+# gives the same bytes, wherever it is built.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -46,12 +59,16 @@ usage() {
 prefix_args=()
 out=$root/dist
 aar=
+maven=
+group=
+aar_options=()
 compiler=
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --prefix)
       [[ $# -ge 2 ]] || { echo "dist.sh: --prefix needs a value" >&2; usage; }
       prefix_args=(-DKESTRUNE_PACKAGE_PREFIX="$2")
+      prefix=$2
       shift 2
       ;;
     --out)
@@ -61,6 +78,20 @@ while [[ $# -gt 0 ]]; do
       ;;
     --aar)
       aar=yes
+      shift
+      ;;
+    --maven)
+      [[ $# -ge 2 && -n "$2" ]] || { echo "dist.sh: --maven needs a folder" >&2; usage; }
+      maven=$2
+      shift 2
+      ;;
+    --group)
+      [[ $# -ge 2 && -n "$2" ]] || { echo "dist.sh: --group needs a value" >&2; usage; }
+      group=$2
+      shift 2
+      ;;
+    --without-class)
+      aar_options+=(--without-class)
       shift
       ;;
     --compiler)
@@ -75,13 +106,26 @@ while [[ $# -gt 0 ]]; do
       ;;
   esac
 done
-if [[ -e "$out" && ! -d "$out" ]]; then
-  echo "dist.sh: $out exists and is not a folder" >&2
-  exit 1
-fi
+for folder in "$out" ${maven:+"$maven"}; do
+  if [[ -e "$folder" && ! -d "$folder" ]]; then
+    echo "dist.sh: $folder exists and is not a folder" >&2
+    exit 1
+  fi
+done
 version=$(tr -d '[:space:]' <"$root/VERSION")
+# What an AAR's manifest or a Maven group refuses, refused before building.
+if [[ -n "$aar$maven" ]]; then
+  bash "$root/scripts/lib/aar.sh" --check-prefix "${prefix:-com.example}" || exit 1
+  if [[ -n "$group" && ! "$group" =~ ^[A-Za-z0-9_-]+(\.[A-Za-z0-9_-]+)*$ ]]; then
+    echo "dist.sh: --group '$group' is not a Maven group (letters, digits, '_' and '-', separated by dots)" >&2
+    exit 1
+  fi
+fi
 
-ensure_packages "${ANDROID_BUILD_PACKAGES[@]}"
+packages=("${ANDROID_BUILD_PACKAGES[@]}")
+# javac compiles the AAR's class.
+[[ -z "$aar$maven" ]] || packages+=(openjdk-17-jdk-headless)
+ensure_packages "${packages[@]}"
 android_use_compiler "$compiler" || { echo "dist.sh: nothing written to $out" >&2; exit 2; }
 
 nothing_written() {
@@ -124,10 +168,16 @@ symbol_files=("${ANDROID_ABIS[@]/#/symbols/}")
 files+=("${symbol_files[@]/%//libkestrune.so}" native-debug-symbols.zip)
 selftests=("${ANDROID_ABIS[@]/#/selftest/}")
 files+=("${selftests[@]/%//kestrune-selftest}")
-if [[ -n "$aar" ]]; then
+if [[ -n "$aar$maven" ]]; then
   bash "$root/scripts/lib/aar.sh" --libs "$work/jniLibs" --prefix "$prefix" --version "$version" --out "$work" \
-    >/dev/null || nothing_written "the AAR was not made"
-  files+=("kestrune-$version.aar")
+    "${aar_options[@]}" >/dev/null || nothing_written "the AAR was not made"
+  [[ -z "$aar" ]] || files+=("kestrune-$version.aar")
+fi
+maven_files=()
+if [[ -n "$maven" ]]; then
+  mapfile -t maven_files < <(bash "$root/scripts/lib/maven.sh" --aar "$work/kestrune-$version.aar" \
+    --group "${group:-$prefix}" --version "$version" --prefix "$prefix" --out "$work/maven" --merge-with "$maven")
+  [[ ${#maven_files[@]} -gt 0 ]] || nothing_written "the Maven repository was not made"
 fi
 echo "$version" >"$work/VERSION"
 android_compiler_version >"$work/COMPILER"
@@ -142,9 +192,19 @@ for file in "${files[@]}"; do
   mkdir -p "$(dirname "$out/$file")"
   cp "$work/$file" "$out/$file.new"
 done
+for file in "${maven_files[@]}"; do
+  mkdir -p "$(dirname "$maven/$file")"
+  cp "$work/maven/$file" "$maven/$file.new"
+done
 for file in "${files[@]}"; do
   mv -f "$out/$file.new" "$out/$file"
+done
+for file in "${maven_files[@]}"; do
+  mv -f "$maven/$file.new" "$maven/$file"
 done
 [[ -n "$aar" ]] || rm -f "$out/kestrune-$version.aar"
 echo "Wrote $out (Kestrune $version, package prefix $prefix, built with $(clang --version | head -n 1)):"
 sed 's/^/  /' "$out/SHA256SUMS"
+if [[ -n "$maven" ]]; then
+  echo "Wrote the Maven repository $maven: ${group:-$prefix}:kestrune:$version"
+fi

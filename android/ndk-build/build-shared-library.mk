@@ -11,7 +11,7 @@ ndk_mode := $(or $(LOCAL_ARM_MODE),thumb)
 ifeq ($(filter thumb arm,$(ndk_mode)),)
   $(error $(ndk_module): LOCAL_ARM_MODE '$(ndk_mode)' is neither thumb nor arm)
 endif
-ndk_arm_neon := $(or $(LOCAL_ARM_NEON),$(APP_ARM_NEON),true)
+ndk_arm_neon := $(or $(LOCAL_ARM_NEON),true)
 ifeq ($(filter true false,$(ndk_arm_neon)),)
   $(error $(ndk_module): LOCAL_ARM_NEON '$(ndk_arm_neon)' is neither true nor false)
 endif

@@ -19,7 +19,7 @@
 #   APP_ABI             ABIs to build, or all
 #   APP_PLATFORM        android-N: the minimum API level (raised to each
 #                       ABI's oldest, as ndk-build does: see abis.txt)
-#   APP_CFLAGS, APP_CPPFLAGS, APP_LDFLAGS, APP_ARM_NEON
+#   APP_CFLAGS, APP_CPPFLAGS, APP_LDFLAGS
 #   NDK_OUT             objects (default $(NDK_PROJECT_PATH)/obj)
 #   NDK_LIBS_OUT        the built libraries, <abi>/lib<module>.so (default
 #                       $(NDK_PROJECT_PATH)/libs)
@@ -48,6 +48,11 @@ ifneq ($(APP_STL),none)
 endif
 ifeq ($(filter release debug,$(APP_OPTIM)),)
   $(error APP_OPTIM '$(APP_OPTIM)' is neither release nor debug)
+endif
+# ndk-build has no global NEON switch: it would ignore an APP_ARM_NEON and
+# build NEON code all the same, so it is refused here.
+ifneq ($(APP_ARM_NEON),)
+  $(error APP_ARM_NEON is not an ndk-build setting (ndk-build would ignore it): set LOCAL_ARM_NEON := false in the module, or pass LOCAL_ARM_NEON=false for every module)
 endif
 ifeq ($(wildcard $(APP_BUILD_SCRIPT)),)
   $(error no build script $(APP_BUILD_SCRIPT))

@@ -1,24 +1,38 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# Writes the Android library archive an app adds with
-# implementation(files("libs/kestrune-VERSION.aar")):
+# Writes the Android library archive an app adds with one dependency line
+# (from the Maven repository scripts/lib/maven.sh makes of it, or as
+# implementation(files("libs/kestrune-VERSION.aar"))):
 #   AndroidManifest.xml  package PREFIX.android.kestrune, the Java package
 #                        the native method binds in; minSdkVersion the
 #                        lowest API level of the ABIs it carries
-#   classes.jar          an empty jar (the app declares KestruneActivity)
-#   R.txt                empty: no resources
+#   classes.jar          PREFIX.android.kestrune.KestruneActivity compiled
+#                        from jni/KestruneActivity.java.in to Java 8 class
+#                        files; with --without-class a jar without it, for
+#                        an app that declares the class itself
+#   proguard.txt         the consumer rule that keeps the class's and the
+#                        native method's names through R8 or ProGuard
+#   R.txt, res/          empty: no resources
+#   META-INF/com/android/build/gradle/aar-metadata.properties
+#                        the metadata the Android Gradle plugin checks
 #   jni/<abi>/libkestrune.so
 # The same libraries, prefix and version give the same bytes.
 #
-# Usage: aar.sh --libs DIR --prefix PREFIX --out DIR [--version VERSION] [--min-sdk LEVEL]
+# Usage: aar.sh --libs DIR --prefix PREFIX --out DIR [--version VERSION] [--min-sdk LEVEL] [--without-class]
+#        aar.sh --check-prefix PREFIX
 #   --libs     folder of stripped <abi>/libkestrune.so (dist.sh's jniLibs)
 #   --prefix   the package prefix the libraries were built for; refused
 #              when their exported method is not bound to
-#              PREFIX.android.kestrune.KestruneActivity
+#              PREFIX.android.kestrune.KestruneActivity, or when
+#              PREFIX.android.kestrune is not a package aapt2 accepts in a
+#              manifest (every component starting with an ASCII letter, at
+#              most 223 characters)
 #   --out      folder to write kestrune-VERSION.aar into
 #   --version  default: the VERSION file
 #   --min-sdk  default: the lowest of the oldest API levels of the ABIs in
 #              DIR (android/abis.txt)
+#   --without-class  classes.jar without KestruneActivity
+#   --check-prefix   only say whether PREFIX can name an AAR's manifest
 # Exit status 0 written (its path printed), 1 refused or failed (the reason
 # on standard error; nothing written), 2 bad arguments.
 set -euo pipefail
@@ -35,22 +49,51 @@ refuse() {
   echo "aar.sh: $*; nothing written" >&2
   exit 1
 }
+# manifest_package_problem PREFIX: why PREFIX.android.kestrune cannot be
+# the package of a manifest, as aapt2 (the Android Gradle plugin's resource
+# linker) rules it; nothing when it can. Java allows a component to start
+# with an underscore, aapt2 does not.
+manifest_package_problem() {
+  local package=$1.android.kestrune component
+  local IFS=.
+  for component in $package; do
+    if ! [[ "$component" =~ ^[A-Za-z][A-Za-z0-9_]*$ ]]; then
+      echo "its component '$component' does not start with an ASCII letter, which aapt2 requires of the AAR's manifest package $package"
+      return
+    fi
+  done
+  ((${#package} <= 223)) || echo "the AAR's manifest package $package is longer than the 223 characters aapt2 allows"
+}
+
 libs=
 prefix=
 out=
 version=
 min_sdk=
+with_class=yes
+check_prefix=
 while [[ $# -gt 0 ]]; do
   case "$1" in
+    --without-class)
+      with_class=
+      shift
+      continue
+      ;;
     --libs) libs=${2-} ;;
     --prefix) prefix=${2-} ;;
     --out) out=${2-} ;;
     --version) version=${2-} ;;
     --min-sdk) min_sdk=${2-} ;;
+    --check-prefix) check_prefix=${2-} ;;
     *) usage ;;
   esac
   shift 2 || usage
 done
+if [[ -n "$check_prefix" ]]; then
+  problem=$(manifest_package_problem "$check_prefix")
+  [[ -z "$problem" ]] || { echo "aar.sh: prefix '$check_prefix' cannot make an AAR: $problem" >&2; exit 1; }
+  exit 0
+fi
 [[ -n "$libs" && -n "$prefix" && -n "$out" ]] || usage
 [[ -d "$libs" ]] || refuse "$libs is not a folder"
 [[ -n "$version" ]] || version=$(tr -d '[:space:]' <"$root/VERSION")
@@ -59,6 +102,8 @@ done
 # below settles the rest.
 [[ "$prefix" =~ ^[A-Za-z_][A-Za-z0-9_]*(\.[A-Za-z_][A-Za-z0-9_]*)*$ ]] ||
   refuse "prefix '$prefix' is not a dotted Java package name"
+problem=$(manifest_package_problem "$prefix")
+[[ -z "$problem" ]] || refuse "prefix '$prefix' cannot make an AAR: $problem"
 
 # --- The libraries -----------------------------------------------------------------
 # JNI spells an underscore as _1 and a dot as _.
@@ -88,20 +133,52 @@ fi
 # --- The archive ---------------------------------------------------------------------
 staging=$(mktemp -d)
 trap 'rm -rf "$staging"' EXIT
-mkdir -p "$staging/aar" "$staging/jar/META-INF"
+package=$prefix.android.kestrune
+mkdir -p "$staging/aar/res" "$staging/aar/META-INF/com/android/build/gradle" "$staging/jar/META-INF"
 # targetSdkVersion is given so that the manifest merger, which takes a
-# library without one to target its minSdkVersion, adds no permissions to
-# the app for old targets (it does for levels below 16).
+# library without one to target its minSdkVersion, applies none of its
+# implied-permission rules for libraries of old targets (below 4, and
+# below 16 for some permissions) to the app.
 cat >"$staging/aar/AndroidManifest.xml" <<EOF
 <?xml version="1.0" encoding="utf-8"?>
-<!-- Kestrune $version: libkestrune.so for ${abis[*]}, bound to $prefix.android.kestrune.KestruneActivity -->
+<!-- Kestrune $version: libkestrune.so for ${abis[*]}, bound to $package.KestruneActivity -->
 <manifest xmlns:android="http://schemas.android.com/apk/res/android"
-    package="$prefix.android.kestrune">
+    package="$package">
     <uses-sdk android:minSdkVersion="$min_sdk" android:targetSdkVersion="35" />
 </manifest>
 EOF
 : >"$staging/aar/R.txt"
+# As the Android Gradle plugin writes it. The class needs nothing newer
+# than API level 1 to compile against.
+cat >"$staging/aar/META-INF/com/android/build/gradle/aar-metadata.properties" <<EOF
+aarFormatVersion=1.0
+aarMetadataVersion=1.0
+minCompileSdk=1
+minCompileSdkExtension=0
+minAndroidGradlePluginVersion=1.0.0
+coreLibraryDesugaringEnabled=false
+EOF
+# The app's R8 or ProGuard run applies this rule: the library's symbol
+# names the class and the method, so neither may be renamed. It holds for
+# a class the app declares itself too.
+cat >"$staging/aar/proguard.txt" <<EOF
+# Kestrune: libkestrune.so's one export names this class and method.
+-keepclasseswithmembernames,includedescriptorclasses class $package.KestruneActivity {
+    public native void effectNative(android.graphics.Bitmap);
+}
+EOF
 printf 'Manifest-Version: 1.0\r\n\r\n' >"$staging/jar/META-INF/MANIFEST.MF"
+if [[ -n "$with_class" ]]; then
+  # Java 8 class files, what every Android build's dexer takes, compiled
+  # against the host stand-in of android.graphics.Bitmap; the class keeps
+  # to what API level 1 has (tests/android/check_aar.sh checks each call).
+  source_dir=$staging/src/${package//.//}
+  mkdir -p "$source_dir"
+  sed "s/@KESTRUNE_JAVA_PACKAGE@/$package/g" "$root/jni/KestruneActivity.java.in" >"$source_dir/KestruneActivity.java"
+  # The stand-in is read from the source path and compiled into nothing.
+  javac --release 8 -encoding UTF-8 -Xlint:all -Werror -sourcepath "$root/platform/jvm/java" -implicit:none \
+    -d "$staging/jar" "$source_dir/KestruneActivity.java" >&2 || refuse "KestruneActivity did not compile"
+fi
 python3 "$root/scripts/lib/reproducible_zip.py" --from "$staging/jar" --out "$staging/aar/classes.jar"
 for abi in "${abis[@]}"; do
   mkdir -p "$staging/aar/jni/$abi"

@@ -40,9 +40,10 @@ HOST_PACKAGES=(cmake make g++ libgtest-dev googletest openjdk-17-jdk-headless cl
 # helpers (libgcc.a of the soft-float ARM cross compiler), llvm-strip and
 # llvm-readelf for the stripped copies and python3 for the zip archives.
 ANDROID_BUILD_PACKAGES=(clang lld cmake make binutils gcc-arm-linux-gnueabi llvm python3 "${PLATFORM_PACKAGES[@]}")
-# What the checks of the packaged files need: unzip, the JDK's jar and
-# keytool, and the platform's own packaging tools and framework resources.
-ANDROID_PACKAGING_PACKAGES=(unzip openjdk-17-jdk-headless aapt zipalign apksigner android-framework-res)
+# What the checks of the packaged files need: unzip, the JDK's jar, javap
+# and keytool, the platform's own packaging tools and framework resources,
+# ProGuard for the AAR's consumer rule and Gradle for the Maven repository.
+ANDROID_PACKAGING_PACKAGES=(unzip openjdk-17-jdk-headless aapt zipalign apksigner android-framework-res proguard-cli gradle)
 
 # Parallel jobs for every build and test run: KESTRUNE_JOBS, else every
 # core, at most 8, leaving room on a big shared machine.

@@ -6,9 +6,11 @@ same files whatever the clock, umask, file owner or directory order:
     reproducible_zip.py --from DIR --out ARCHIVE
 
 Entries are the files' paths relative to DIR with '/' separators, in byte
-order of the path, without folder entries. Every entry is dated 1980-01-01
-00:00 (the earliest date a zip can hold), marked as written on Unix with mode
-0644, and deflated at level 9; nothing else of the file system goes in. The
+order of the path; a folder gets an entry of its own ('name/', mode 0755,
+stored) only when it is empty, as an AAR's res/ is. Every file entry is
+dated 1980-01-01 00:00 (the earliest date a zip can hold), marked as written
+on Unix with mode 0644, and deflated at level 9; nothing else of the file
+system goes in. The
 archive is written next to ARCHIVE and renamed into place, so ARCHIVE is
 either the old file or the whole new one.
 
@@ -24,12 +26,15 @@ import zipfile
 FIXED_DATE = (1980, 1, 1, 0, 0, 0)
 UNIX = 3
 REGULAR_FILE_0644 = 0o100644
+DIRECTORY_0755 = 0o040755
 
 
 def files_under(folder):
     found = []
     for parent, dirs, files in os.walk(folder):
         dirs.sort()
+        if parent != folder and not dirs and not files:
+            found.append(os.path.relpath(parent, folder).replace(os.sep, "/") + "/")
         for name in files:
             path = os.path.join(parent, name)
             if not os.path.isfile(path) or os.path.islink(path):
@@ -49,6 +54,10 @@ def write_archive(folder, archive):
             for name in names:
                 info = zipfile.ZipInfo(name, date_time=FIXED_DATE)
                 info.create_system = UNIX
+                if name.endswith("/"):
+                    info.external_attr = DIRECTORY_0755 << 16 | 0x10  # and the MS-DOS folder bit
+                    zf.writestr(info, b"")
+                    continue
                 info.external_attr = REGULAR_FILE_0644 << 16
                 info.compress_type = zipfile.ZIP_DEFLATED
                 with open(os.path.join(folder, name), "rb") as f:

@@ -10,8 +10,10 @@
 #   1. scripts/dist.sh: every ABI of android/abis.txt with the CMake
 #      toolchain file (armeabi and armeabi-v7a in Thumb state, armeabi-v7a
 #      with NEON) and the NDK's default flags, its refusal of a bad option,
-#      a bad prefix and a bad compiler, what it writes, and a second run
-#      (with --aar, from other build folders) that must give the same bytes;
+#      a bad prefix, a prefix no AAR manifest takes and a bad compiler, what
+#      it writes with its Maven repository, and a second run (with --aar,
+#      from other build folders) that must give the same bytes, the
+#      repository's included;
 #   2. the ARM-state builds of armeabi and armeabi-v7a, the VFP-only
 #      armeabi-v7a and the debug build of every ABI, with the CMake
 #      toolchain file too;
@@ -29,15 +31,17 @@
 #      its own: a Cortex-R5F, VFPv3-D16 without NEON; the debug builds on
 #      the oldest), x86 also natively through the i386 loader, and on x86
 #      called with the stack 4 bytes off alignment;
-#   7. the JVM tests with the Android x86_64 library in the JVM;
+#   7. the JVM tests with the Android x86_64 library in the JVM, and the
+#      AAR's own KestruneActivity over it;
 #   8. the integer row of the shipped armeabi files (Thumb and ARM builds):
 #      ARM code that calls nothing per pixel; the symbols of every ABI
 #      (tests/android/check_symbols.sh);
 #   9. package prefixes with digits and underscores (com.acme2, com.my_co)
 #      built from jni/Android.mk for x86_64 and bound in a JVM;
 #  10. the packaging (tests/android/packaging_test.sh): the symbols and
-#      their symbolization, the AAR, an APK built, aligned, signed and
-#      verified with the platform's tools, and the faults those checks find.
+#      their symbolization, the AAR, the Maven repository resolved by
+#      Gradle, an APK built, aligned, signed and verified with the
+#      platform's tools, and the faults those checks find.
 #  11. kestrune-selftest as a phone runs it (tests/android/check_selftest.sh):
 #      dist.sh's files and the VFP-only build static, passing on every CPU
 #      their ABI names, --bench pinned to each CPU, a planted fault found;
@@ -89,21 +93,22 @@ version=$(tr -d '[:space:]' <"$root/VERSION")
 lowest_api=$(android_lowest_api "${ANDROID_ABIS[@]}")
 
 # --- 1. dist.sh's refusals ---------------------------------------------------------
-step "dist.sh: refuses a bad option, a bad prefix and a bad compiler, leaving the folder alone"
+step "dist.sh: refuses a bad option, a bad prefix, a prefix no AAR takes and a bad compiler, leaving the folder alone"
 refused=$out/refused
-rm -rf "$refused"
-for arguments in "--no-such-option" "--prefix com..acme" "--compiler gcc"; do
+rm -rf "$refused" "$out/refused.log"
+for arguments in "--no-such-option" "--prefix com..acme" "--prefix com._x1 --aar" "--compiler gcc"; do
   # shellcheck disable=SC2086  # the arguments are words
-  if bash "$root/scripts/dist.sh" $arguments --out "$refused" >"$out/refused.log" 2>&1; then
+  if bash "$root/scripts/dist.sh" $arguments --out "$refused" >>"$out/refused.log" 2>&1; then
     fail "dist.sh $arguments succeeded"
   elif [[ -e "$refused" ]]; then
     fail "dist.sh $arguments left $refused behind"
   fi
-  [[ "$arguments" != "--prefix com..acme" ]] || grep -q "KESTRUNE_PACKAGE_PREFIX='com..acme'" "$out/refused.log" ||
-    fail "dist.sh does not say why the prefix is refused"
-  [[ "$arguments" != "--compiler gcc" ]] || grep -q "the compiler 'gcc' is not a clang release" "$out/refused.log" ||
-    fail "dist.sh does not say why the compiler is refused"
 done
+grep -q "KESTRUNE_PACKAGE_PREFIX='com..acme'" "$out/refused.log" || fail "dist.sh does not say why the prefix is refused"
+grep -q "prefix 'com._x1' cannot make an AAR: .*aapt2 requires" "$out/refused.log" ||
+  fail "dist.sh --aar does not say why it refuses com._x1"
+grep -q "the compiler 'gcc' is not a clang release" "$out/refused.log" ||
+  fail "dist.sh does not say why the compiler is refused"
 
 # --- 6. (shared) The loader test programs ---------------------------------------------
 # The test program for each Linux target that loads an ABI's files, built
@@ -131,7 +136,7 @@ done
 variants=(
   "thumb|${ANDROID_ABIS[*]}||"
   "arm|armeabi armeabi-v7a|-DANDROID_ARM_MODE=arm|LOCAL_ARM_MODE=arm"
-  "vfp|armeabi-v7a|-DANDROID_ARM_NEON=OFF|APP_ARM_NEON=false"
+  "vfp|armeabi-v7a|-DANDROID_ARM_NEON=OFF|LOCAL_ARM_NEON=false"
   "debug|${ANDROID_ABIS[*]}|-DCMAKE_BUILD_TYPE=Debug|APP_OPTIM=debug"
 )
 
@@ -268,7 +273,7 @@ loader_runs() {
 # whole_chain COMPILER: 1.-8. and 11. on the files of one compiler, in
 # build-android/COMPILER/.
 whole_chain() {
-  local cout=$out/$1 dist jni_libs symbols expected_files aar file symbol key library
+  local cout=$out/$1 dist jni_libs symbols expected_files aar file symbol key library maven
   android_use_compiler "$1" || { fail "$1: not installed"; return; }
   mkdir -p "$cout"
   android_compiler_version >"$cout/compiler.txt"
@@ -279,8 +284,9 @@ whole_chain() {
   dist=$cout/dist
   jni_libs=$dist/jniLibs
   symbols=$dist/symbols
-  rm -rf "$dist" "$cout/dist-again"
-  bash "$root/scripts/dist.sh" --out "$dist" --compiler "$ANDROID_COMPILER" >"$cout/dist.log" 2>&1 ||
+  maven=$cout/maven
+  rm -rf "$dist" "$cout/dist-again" "$maven" "$maven-again"
+  bash "$root/scripts/dist.sh" --out "$dist" --maven "$maven" --compiler "$ANDROID_COMPILER" >"$cout/dist.log" 2>&1 ||
     { cat "$cout/dist.log" >&2; fail "$ANDROID_COMPILER: dist.sh"; return; }
   # What it writes: the libraries, their symbols and zip, the self-tests, the
   # version, the compiler and the checksums of them all, and nothing else in
@@ -303,8 +309,9 @@ whole_chain() {
     fail "$ANDROID_COMPILER: dist.sh wrote other files: $(cd "$dist" && find . -type f)"
 
   step "$ANDROID_COMPILER dist.sh --aar again, from other build folders: the same bytes, and the AAR"
-  bash "$root/scripts/dist.sh" --out "$cout/dist-again" --aar >"$cout/dist-again.log" 2>&1 ||
+  bash "$root/scripts/dist.sh" --out "$cout/dist-again" --aar --maven "$maven-again" >"$cout/dist-again.log" 2>&1 ||
     { cat "$cout/dist-again.log" >&2; fail "$ANDROID_COMPILER: dist.sh --aar"; }
+  diff -r "$maven" "$maven-again" >&2 || fail "$ANDROID_COMPILER: dist.sh gave another Maven repository the second time"
   aar=kestrune-$version.aar
   while read -r file; do
     cmp "$dist/$file" "$cout/dist-again/$file" || fail "$ANDROID_COMPILER: dist.sh gave other bytes the second time: $file"
@@ -312,6 +319,7 @@ whole_chain() {
   [[ "$(listed_files "$cout/dist-again")" == "$(LC_ALL=C sort <<<"$expected_files"$'\n'"$aar")" ]] ||
     fail "$ANDROID_COMPILER: dist.sh --aar's SHA256SUMS lists"$'\n'"$(listed_files "$cout/dist-again")"
   (cd "$cout/dist-again" && sha256sum --quiet -c SHA256SUMS) || fail "$ANDROID_COMPILER: dist.sh --aar's SHA256SUMS"
+  unzip -p "$cout/dist-again/$aar" classes.jar >"$cout/aar-classes.jar" || fail "$ANDROID_COMPILER: no classes.jar in the AAR"
 
   # --- 2. and 3. The variants, each from both build descriptions ----------------
   library_of=()
@@ -366,12 +374,15 @@ whole_chain() {
   loader_runs "$cout"
 
   # --- 7. The JVM with the Android x86_64 library ------------------------------------
-  step "$ANDROID_COMPILER JVM tests with ${library_of[thumb.x86_64]}"
-  if cmake -S "$root" -B "$out/loader-host" -DKESTRUNE_JAVA_TEST_LIBRARY_DIR="$jni_libs/x86_64" >"$cout/jvm.log" 2>&1 &&
-    ctest --test-dir "$out/loader-host" --output-on-failure -R '^java_(effect_pixels|effect_threads|rejected_bitmaps)$' \
-      >>"$cout/jvm.log" 2>&1; then
+  step "$ANDROID_COMPILER JVM tests with ${library_of[thumb.x86_64]}, and the AAR's KestruneActivity"
+  if cmake -S "$root" -B "$out/loader-host" -DKESTRUNE_JAVA_TEST_LIBRARY_DIR="$jni_libs/x86_64" \
+    -DKESTRUNE_AAR_CLASSES_JAR="$cout/aar-classes.jar" >"$cout/jvm.log" 2>&1 &&
+    ctest --test-dir "$out/loader-host" --output-on-failure \
+      -R '^java_(effect_pixels|effect_threads|rejected_bitmaps|aar_class)$' >>"$cout/jvm.log" 2>&1; then
     grep -q "java.library.path=$jni_libs/x86_64" "$out/loader-host/tests/java/CTestTestfile.cmake" ||
       fail "$ANDROID_COMPILER: the JVM tests do not load $jni_libs/x86_64"
+    grep -Eq "java_aar_class \.* +Passed" "$cout/jvm.log" ||
+      fail "$ANDROID_COMPILER: the AAR's KestruneActivity did not run in the JVM"
   else
     cat "$cout/jvm.log" >&2
     fail "$ANDROID_COMPILER: JVM tests with the Android x86_64 library"
@@ -450,10 +461,11 @@ for prefix in com.acme2 com.my_co; do
 done
 
 # --- 10. The packaging -------------------------------------------------------------
-step "packaging: symbols, AAR, APK and their faults (tests/android/packaging_test.sh)"
-bash "$root/tests/android/packaging_test.sh" --dist "$default_out/dist-again" --work "$out/packaging" \
-  >"$out/packaging.log" 2>&1 || { cat "$out/packaging.log" >&2; fail "packaging"; }
-grep -E '^(ok: .*(symbolizes|verified|apksigner|zipalign)|packaging:)' "$out/packaging.log" | sed 's/^/    /'
+step "packaging: symbols, AAR, Maven repository, APK and their faults (tests/android/packaging_test.sh)"
+bash "$root/tests/android/packaging_test.sh" --dist "$default_out/dist-again" --maven "$default_out/maven-again" \
+  --work "$out/packaging" >"$out/packaging.log" 2>&1 || { cat "$out/packaging.log" >&2; fail "packaging"; }
+grep -E '^(ok: .*(symbolizes|verified|apksigner|zipalign|Gradle|ProGuard)|packaging:)' "$out/packaging.log" |
+  sed 's/^/    /'
 
 # --- 12. dist.sh's failures ------------------------------------------------------------
 step "dist.sh: a failed build or ELF check writes nothing, every file replaced whole (tests/android/dist_failure_test.sh)"

@@ -2,20 +2,31 @@
 # SPDX-License-Identifier: Apache-2.0
 # Checks an AAR written by scripts/lib/aar.sh against the libraries it was
 # made from:
-#   - its entries are exactly AndroidManifest.xml, classes.jar, R.txt and
-#     jni/<abi>/libkestrune.so for each ABI of LIBS;
-#   - R.txt is empty, classes.jar is a jar that the JDK's jar tool lists,
-#     holding no class;
+#   - its entries are exactly AndroidManifest.xml, classes.jar, proguard.txt,
+#     R.txt, an empty res/, META-INF/com/android/build/gradle/
+#     aar-metadata.properties and jni/<abi>/libkestrune.so for each ABI of
+#     LIBS; R.txt is empty, and the metadata is the Android Gradle plugin's
+#     format 1.0 asking for no compileSdk above LEVEL;
+#   - classes.jar holds PREFIX.android.kestrune.KestruneActivity and no
+#     other class (none with --without-class): Java 8 class files, a public
+#     constructor, the native instance method effectNative(Bitmap), the
+#     guard toNegativeGray(Bitmap), libkestrune loaded when the class is,
+#     and every android.* member it calls or reads one that API level LEVEL
+#     has (the table below);
+#   - proguard.txt keeps the names: ProGuard, run with it over classes.jar
+#     and a caller of the class, as an app's R8 or ProGuard run is, renames
+#     neither the class nor effectNative;
 #   - the platform's aapt reads the manifest: compiled with aapt package
 #     against the platform's framework-res.apk into a scratch APK (aapt
 #     dumps compiled manifests only), aapt dump badging names package
 #     PREFIX.android.kestrune and sdkVersion LEVEL, and aapt dump xmltree
 #     shows no element but <manifest> and <uses-sdk>: nothing for the
-#     manifest merger to add to the app (no permission, no component);
+#     manifest merger to add to the app (no permission, no component); and
+#     aapt2, the Android Gradle plugin's linker, links it as a library's;
 #   - each jni/<abi>/libkestrune.so is stripped (no .symtab, no .debug_*
 #     sections) and byte-equal to LIBS/<abi>/libkestrune.so.
 #
-# Usage: check_aar.sh --aar FILE --libs DIR --prefix PREFIX --min-sdk LEVEL
+# Usage: check_aar.sh --aar FILE --libs DIR --prefix PREFIX --min-sdk LEVEL [--without-class]
 # Exit status 0 when every check passed, 1 when one failed, 2 on bad
 # arguments. KESTRUNE_FRAMEWORK_RES names another framework-res.apk.
 set -euo pipefail
@@ -28,12 +39,18 @@ aar=
 libs=
 prefix=
 min_sdk=
+with_class=yes
 usage() {
   sed -n '/^# Usage:/,/^# Exit/s/^# \{0,1\}//p' "$0" | sed '$d' >&2
   exit 2
 }
 while [[ $# -gt 0 ]]; do
   case "$1" in
+    --without-class)
+      with_class=
+      shift
+      continue
+      ;;
     --aar) aar=${2-} ;;
     --libs) libs=${2-} ;;
     --prefix) prefix=${2-} ;;
@@ -68,8 +85,11 @@ if ! listing=$(unzip -Z1 "$aar" 2>&1) || ! unzip -q -d "$work/aar" "$aar" >"$wor
   fail "$aar is not a readable zip archive: $listing$(cat "$work/unzip.log" 2>/dev/null)"
   finish
 fi
+package=$prefix.android.kestrune
+class_entry=${package//.//}/KestruneActivity.class
 expected=$(
-  printf '%s\n' AndroidManifest.xml classes.jar R.txt
+  printf '%s\n' AndroidManifest.xml classes.jar proguard.txt R.txt res/ \
+    META-INF/com/android/build/gradle/aar-metadata.properties
   for library in "$libs"/*/libkestrune.so; do
     [[ -f "$library" ]] && echo "jni/$(basename "$(dirname "$library")")/libkestrune.so"
   done
@@ -80,20 +100,120 @@ else
   fail "entries differ from the expected layout (< found, > expected):"$'\n'"$(diff <(LC_ALL=C sort <<<"$listing") <(LC_ALL=C sort <<<"$expected") | grep '^[<>]')"
 fi
 
-# --- R.txt and classes.jar ------------------------------------------------------------
+# --- R.txt, res/ and the metadata ------------------------------------------------------
 if [[ -f "$work/aar/R.txt" && ! -s "$work/aar/R.txt" ]]; then
   pass "R.txt empty"
 else
   fail "R.txt missing or not empty"
 fi
-if [[ ! -f "$work/aar/classes.jar" ]]; then
-  fail "no classes.jar"
-elif ! jar_listing=$(jar tf "$work/aar/classes.jar" 2>&1); then
-  fail "classes.jar is not a jar: $jar_listing"
-elif grep -q '\.class$' <<<"$jar_listing"; then
-  fail "classes.jar holds classes: $(grep '\.class$' <<<"$jar_listing" | tr '\n' ' ')"
+metadata=$work/aar/META-INF/com/android/build/gradle/aar-metadata.properties
+metadata_value() { sed -n "s/^$1=//p" "$metadata" 2>/dev/null; }
+min_compile_sdk=$(metadata_value minCompileSdk)
+if [[ "$(metadata_value aarFormatVersion)" == 1.0 && "$(metadata_value aarMetadataVersion)" == 1.0 &&
+  "$min_compile_sdk" =~ ^[1-9][0-9]*$ ]] && ((min_compile_sdk <= min_sdk)); then
+  pass "aar-metadata.properties: format 1.0, minCompileSdk $min_compile_sdk"
 else
-  pass "classes.jar: a jar without classes ($(tr '\n' ' ' <<<"$jar_listing"))"
+  fail "aar-metadata.properties is not format 1.0 with a minCompileSdk up to $min_sdk:"$'\n'"$(cat "$metadata" 2>&1)"
+fi
+
+# --- classes.jar -------------------------------------------------------------------------
+# The android.* members the class may use, with the API level that added
+# each (all of them the first).
+api_levels=(
+  "android/graphics/Bitmap.isRecycled:()Z 1"
+  "android/graphics/Bitmap.getConfig:()Landroid/graphics/Bitmap\$Config; 1"
+  "android/graphics/Bitmap.isMutable:()Z 1"
+  "android/graphics/Bitmap.copy:(Landroid/graphics/Bitmap\$Config;Z)Landroid/graphics/Bitmap; 1"
+  "android/graphics/Bitmap\$Config.ARGB_8888:Landroid/graphics/Bitmap\$Config; 1"
+)
+check_class() {
+  local jar=$1 verbose member level known used=0 unknown=0
+  verbose=$(javap -v -p -c -cp "$jar" "$package.KestruneActivity" 2>&1) || { fail "javap cannot read the class:"$'\n'"$verbose"; return; }
+  if grep -q '^ *major version: 52$' <<<"$verbose"; then
+    pass "KestruneActivity: Java 8 class file"
+  else
+    fail "KestruneActivity is not a Java 8 class file: $(grep 'major version' <<<"$verbose")"
+  fi
+  for member in "public $package.KestruneActivity();" "public native void effectNative(android.graphics.Bitmap);" \
+    "public android.graphics.Bitmap toNegativeGray(android.graphics.Bitmap);"; do
+    if grep -qxF -- "  $member" <<<"$verbose"; then
+      pass "KestruneActivity: $member"
+    else
+      fail "KestruneActivity has no '$member':"$'\n'"$(grep -E '^  [a-z].*\);$' <<<"$verbose")"
+    fi
+  done
+  if grep -A1 -F '// String kestrune' <<<"$verbose" | grep -qF 'java/lang/System.loadLibrary:(Ljava/lang/String;)V'; then
+    pass "KestruneActivity loads libkestrune"
+  else
+    fail "KestruneActivity does not call System.loadLibrary(\"kestrune\")"
+  fi
+  while read -r member; do
+    known=
+    for level in "${api_levels[@]}"; do
+      [[ "${level% *}" == "$member" ]] && known=${level##* }
+    done
+    used=$((used + 1))
+    if [[ -z "$known" ]]; then
+      fail "KestruneActivity uses $member, which the table of members at API level $min_sdk does not name"
+    elif ((known > min_sdk)); then
+      fail "KestruneActivity uses $member, added at API level $known, above $min_sdk"
+    else
+      continue
+    fi
+    unknown=$((unknown + 1))
+  done < <(sed -n -E 's#^ *\#[0-9]+ = (Methodref|Fieldref) .*// (android/.*)$#\2#p' <<<"$verbose")
+  ((unknown > 0)) || pass "KestruneActivity: the $used android.* members it uses are there at API level $min_sdk"
+}
+check_proguard() {
+  local jar=$1 pg=$work/proguard output members
+  mkdir -p "$pg/src/android/graphics" "$pg/classes"
+  # An app's class that calls it, and a Bitmap to compile that against.
+  printf 'package android.graphics;\npublic class Bitmap {}\n' >"$pg/src/android/graphics/Bitmap.java"
+  printf 'public final class Caller {\n  public static void main(String[] args) {\n    new %s.KestruneActivity().toNegativeGray(null);\n  }\n}\n' \
+    "$package" >"$pg/src/Caller.java"
+  if ! output=$(javac --release 8 -nowarn -cp "$jar" -d "$pg/classes" "$pg/src/Caller.java" \
+    "$pg/src/android/graphics/Bitmap.java" 2>&1); then
+    fail "the ProGuard caller does not compile:"$'\n'"$output"
+    return
+  fi
+  # Shrunk and obfuscated as an app's release build is; no JDK library
+  # (this ProGuard cannot read the JDK's class files), so no warnings.
+  if ! output=$(proguard -injars "$jar" -injars "$pg/classes(Caller.class)" -outjars "$pg/out.jar" \
+    -libraryjars "$pg/classes(android/**)" \
+    -include "$work/aar/proguard.txt" -keep 'public final class Caller { public static void main(java.lang.String[]); }' \
+    -dontoptimize -dontpreverify -dontwarn -ignorewarnings 2>&1); then
+    fail "ProGuard with proguard.txt:"$'\n'"$output"
+    return
+  fi
+  members=$(javap -p -cp "$pg/out.jar" "$package.KestruneActivity" 2>&1) || members=
+  if grep -qF "native void effectNative(android.graphics.Bitmap);" <<<"$members"; then
+    pass "proguard.txt: ProGuard keeps $package.KestruneActivity and effectNative"
+  else
+    fail "proguard.txt does not keep the names: ProGuard made $(unzip -Z1 "$pg/out.jar" 2>&1 | grep '\.class$' | tr '\n' ' ')"$'\n'"$members"
+  fi
+}
+jar=$work/aar/classes.jar
+if [[ ! -f "$jar" ]]; then
+  fail "no classes.jar"
+elif ! jar_listing=$(unzip -Z1 "$jar" 2>&1); then
+  fail "classes.jar is not a jar: $jar_listing"
+elif [[ -z "$with_class" ]]; then
+  if grep -q '\.class$' <<<"$jar_listing"; then
+    fail "classes.jar holds classes: $(grep '\.class$' <<<"$jar_listing" | tr '\n' ' ')"
+  else
+    pass "classes.jar: a jar without classes ($(tr '\n' ' ' <<<"$jar_listing"))"
+  fi
+  if grep -qF "class $package.KestruneActivity {" "$work/aar/proguard.txt" 2>/dev/null; then
+    pass "proguard.txt names the app's $package.KestruneActivity"
+  else
+    fail "proguard.txt does not name $package.KestruneActivity"
+  fi
+elif classes=$( (grep '\.class$' <<<"$jar_listing" || true) | tr '\n' ' ') && [[ "$classes" != "$class_entry " ]]; then
+  fail "classes.jar holds ${classes:-no class}, not $class_entry alone"
+else
+  pass "classes.jar: $class_entry"
+  check_class "$jar"
+  check_proguard "$jar"
 fi
 
 # --- The manifest, as aapt reads it ------------------------------------------------------
@@ -122,6 +242,15 @@ else
     pass "aapt: elements $elements"
   else
     fail "aapt: the manifest declares more than <manifest> and <uses-sdk>: $elements"$'\n'"$tree"
+  fi
+fi
+# aapt2 is what the Android Gradle plugin links resources with, and it is
+# stricter about the package than aapt.
+if [[ -f "$manifest" ]]; then
+  if output=$(aapt2 link --static-lib -I "$framework_res" --manifest "$manifest" -o "$work/manifest-aapt2.apk" 2>&1); then
+    pass "aapt2 links the manifest as a library's"
+  else
+    fail "aapt2 link refuses AndroidManifest.xml:"$'\n'"$output"
   fi
 fi
 

@@ -28,7 +28,8 @@
 #   --plant   build the APK with one fault, to show the checks find it:
 #             compressed (the libraries deflated), unaligned (no zipalign),
 #             tampered (a library byte changed after signing, its CRC
-#             fixed up)
+#             fixed up), activity (the launcher activity another class
+#             than PREFIX.android.kestrune.KestruneActivity)
 #   --verify  only the checks, on an existing APK
 # Exit status 0 when the APK was built and every check passed, 1 when a
 # step or check failed (the tool's own output on standard error), 2 on bad
@@ -61,7 +62,7 @@ while [[ $# -gt 0 ]]; do
   shift 2 || usage
 done
 [[ -d "$libs" && -n "$prefix" ]] || usage
-[[ -z "$plant" || "$plant" =~ ^(compressed|unaligned|tampered)$ ]] || usage
+[[ -z "$plant" || "$plant" =~ ^(compressed|unaligned|tampered|activity)$ ]] || usage
 [[ -z "$verify_only" || (-z "$plant" && -z "$work") ]] || usage
 [[ -f "$framework_res" ]] || { echo "FAIL: no $framework_res (Debian's android-framework-res)" >&2; exit 1; }
 
@@ -85,8 +86,9 @@ run() {
 
 # --- Building ----------------------------------------------------------------------
 build_apk() { # -> $work/signed.apk
-  local abi lowest
+  local abi lowest launcher=$activity
   lowest=$(android_lowest_api "${abis[@]}")
+  [[ "$plant" == activity ]] && launcher=$prefix.MainActivity
   rm -rf "$work/staging"
   mkdir -p "$work/staging/lib"
   for abi in "${abis[@]}"; do
@@ -98,7 +100,7 @@ build_apk() { # -> $work/signed.apk
 <manifest xmlns:android="http://schemas.android.com/apk/res/android" package="$prefix">
     <uses-sdk android:minSdkVersion="$lowest" android:targetSdkVersion="35" />
     <application>
-        <activity android:name="$activity">
+        <activity android:name="$launcher">
             <intent-filter>
                 <action android:name="android.intent.action.MAIN" />
                 <category android:name="android.intent.category.LAUNCHER" />

@@ -5,15 +5,20 @@
 #   1. tests/android/check_symbols.sh: stripped copies, symbols with the
 #      same build IDs and no build folder, native-debug-symbols.zip, an
 #      address symbolized;
-#   2. tests/android/check_aar.sh on the AAR, and on one that
-#      scripts/lib/aar.sh makes without armeabi (a higher minSdkVersion);
-#   3. tests/android/check_apk.sh: the APK packaged, aligned, signed and
+#   2. tests/android/check_aar.sh on the AAR, on one that scripts/lib/aar.sh
+#      makes without armeabi (a higher minSdkVersion) and on one it makes
+#      without the class;
+#   3. tests/android/check_maven.sh on the Maven repository, Gradle's
+#      resolution of it included;
+#   4. tests/android/check_apk.sh: the APK packaged, aligned, signed and
 #      verified with aapt, zipalign and apksigner;
-#   4. the faults: each planted fault makes its check fail with its message.
+#   5. the faults: each planted fault makes its check fail with its message.
 #
-# Usage: packaging_test.sh --dist DIR [--prefix PREFIX] [--work DIR]
+# Usage: packaging_test.sh --dist DIR --maven REPO [--prefix PREFIX] [--work DIR]
 #   --dist    what scripts/dist.sh --aar wrote
-#   --prefix  the package prefix it was built for (default com.example)
+#   --maven   the repository scripts/dist.sh --maven REPO wrote with it
+#   --prefix  the package prefix it was built for (default com.example),
+#             also the Maven group
 #   --work    where to write (default build-android/packaging)
 # Exit status 0 when everything passed, 1 when anything failed, 2 on bad
 # arguments.
@@ -24,6 +29,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 here=$root/tests/android
 
 dist=
+maven=
 prefix=com.example
 work=$root/build-android/packaging
 usage() {
@@ -33,19 +39,24 @@ usage() {
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --dist) dist=${2-} ;;
+    --maven) maven=${2-} ;;
     --prefix) prefix=${2-} ;;
     --work) work=${2-} ;;
     *) usage ;;
   esac
   shift 2 || usage
 done
-[[ -d "$dist" && -n "$prefix" && -n "$work" ]] || usage
+[[ -d "$dist" && -d "$maven" && -n "$prefix" && -n "$work" ]] || usage
 
 ensure_packages "${ANDROID_BUILD_PACKAGES[@]}" "${ANDROID_PACKAGING_PACKAGES[@]}"
 
 . "$root/scripts/lib/checks.sh"
 rm -rf "$work"
 mkdir -p "$work"
+# Absolute: some steps run in other folders.
+dist=$(cd "$dist" && pwd)
+maven=$(cd "$maven" && pwd)
+work=$(cd "$work" && pwd)
 version=$(tr -d '[:space:]' <"$root/VERSION")
 jni_libs=$dist/jniLibs
 symbols=$dist/symbols
@@ -74,20 +85,48 @@ if bash "$root/scripts/lib/aar.sh" --libs "$work/partial/libs" --prefix "$prefix
 else
   fail "aar.sh with ${partial[*]}"
 fi
+step "aar.sh --without-class and check_aar.sh --without-class"
+if bash "$root/scripts/lib/aar.sh" --libs "$jni_libs" --prefix "$prefix" --out "$work/without-class" --without-class >/dev/null; then
+  bash "$here/check_aar.sh" --aar "$work/without-class/kestrune-$version.aar" --libs "$jni_libs" --prefix "$prefix" \
+    --min-sdk "$min_sdk" --without-class || fail "check_aar.sh --without-class"
+else
+  fail "aar.sh --without-class"
+fi
 
-# --- 3. The APK ----------------------------------------------------------------------------
+# --- 3. The Maven repository -----------------------------------------------------------------
+step "check_maven.sh: $prefix:kestrune:$version, resolved by Gradle"
+bash "$here/check_maven.sh" --repo "$maven" --group "$prefix" --version "$version" --aar "$aar" --work "$work/maven" ||
+  fail "check_maven.sh"
+
+# --- 4. The APK ----------------------------------------------------------------------------
 step "check_apk.sh"
 bash "$here/check_apk.sh" --libs "$jni_libs" --prefix "$prefix" --work "$work/apk" || fail "check_apk.sh"
 
-# --- 4. Faults ------------------------------------------------------------------------------
-# Fixtures: an AAR holding an unstripped library; x86_64 built with the
-# NDK's -g but without the project's path flags (build folders in it, so
-# another build ID); the shipped folder holding an unstripped file.
+# --- 5. Faults ------------------------------------------------------------------------------
+# Fixtures: AARs holding an unstripped library, a proguard.txt that keeps
+# nothing, a manifest package aapt2 refuses, and one made for a higher
+# minSdkVersion than its ABIs need; a Maven repository with a wrong
+# checksum; x86_64 built with the NDK's -g but without the project's path
+# flags (build folders in it, so another build ID); the shipped folder
+# holding an unstripped file.
 faults=$work/faults
-mkdir -p "$faults/aar/jni/x86_64" "$faults/path-build"
-unzip -q -o -d "$faults/aar" "$aar"
-cp "$symbols/x86_64/libkestrune.so" "$faults/aar/jni/x86_64/"
-python3 "$root/scripts/lib/reproducible_zip.py" --from "$faults/aar" --out "$faults/unstripped.aar"
+# replant_aar NAME SETUP: the AAR unpacked, changed by SETUP (run in the
+# unpacked folder) and packed again as $faults/NAME.aar.
+replant_aar() {
+  rm -rf "$faults/$1"
+  mkdir -p "$faults/$1"
+  unzip -q -o -d "$faults/$1" "$aar"
+  (cd "$faults/$1" && eval "$2")
+  python3 "$root/scripts/lib/reproducible_zip.py" --from "$faults/$1" --out "$faults/$1.aar"
+}
+mkdir -p "$faults/path-build"
+replant_aar unstripped "cp '$symbols/x86_64/libkestrune.so' jni/x86_64/"
+replant_aar keeps-nothing ": >proguard.txt"
+replant_aar underscore-package "sed -i 's/package=\"[^\"]*\"/package=\"com._x1.android.kestrune\"/' AndroidManifest.xml"
+bash "$root/scripts/lib/aar.sh" --libs "$jni_libs" --prefix "$prefix" --out "$faults/min-sdk-16" --min-sdk 16 >/dev/null ||
+  fail "aar.sh --min-sdk 16"
+cp -r "$maven" "$faults/maven"
+echo 0000000000000000000000000000000000000000 >"$(find "$faults/maven" -name "kestrune-$version.aar.sha1")"
 if ! cmake -S "$root/jni" -B "$faults/path-build/build" -DCMAKE_TOOLCHAIN_FILE="$root/android/toolchain.cmake" \
   -DANDROID_ABI=x86_64 -DCMAKE_BUILD_TYPE=Release -DCMAKE_LIBRARY_OUTPUT_DIRECTORY="$faults/path-build/build/lib" \
   -DKESTRUNE_PACKAGE_PREFIX="$prefix" >"$faults/path-build.log" 2>&1 ||
@@ -110,7 +149,13 @@ fault_cases=(
   "APK with compressed libraries|bash $here/check_apk.sh --libs $jni_libs --prefix $prefix --work $faults/apk --plant compressed|compressed \\(method 8\\), not stored"
   "APK not zipaligned|bash $here/check_apk.sh --libs $jni_libs --prefix $prefix --work $faults/apk --plant unaligned|BAD - .*past a multiple of 16384"
   "APK with a library changed after signing|bash $here/check_apk.sh --libs $jni_libs --prefix $prefix --work $faults/apk --plant tampered|DOES NOT VERIFY.*bytes differ from"
-  "AAR with an unstripped library|bash $here/check_aar.sh --aar $faults/unstripped.aar --libs $jni_libs --prefix $prefix --min-sdk 8|jni/x86_64/libkestrune.so is not stripped: .debug_.*differ from"
+  "APK whose launcher is another activity|bash $here/check_apk.sh --libs $jni_libs --prefix $prefix --work $faults/apk --plant activity|launchable activity '$prefix.MainActivity', expected $prefix.android.kestrune.KestruneActivity"
+  "AAR with an unstripped library|bash $here/check_aar.sh --aar $faults/unstripped.aar --libs $jni_libs --prefix $prefix --min-sdk $min_sdk|jni/x86_64/libkestrune.so is not stripped: .debug_.*differ from"
+  "AAR made for minSdkVersion 16|bash $here/check_aar.sh --aar $faults/min-sdk-16/kestrune-$version.aar --libs $jni_libs --prefix $prefix --min-sdk $min_sdk|aapt: minSdkVersion '16', expected $min_sdk"
+  "AAR whose proguard.txt keeps nothing|bash $here/check_aar.sh --aar $faults/keeps-nothing.aar --libs $jni_libs --prefix $prefix --min-sdk $min_sdk|proguard.txt does not keep the names"
+  "AAR whose manifest package aapt2 refuses|bash $here/check_aar.sh --aar $faults/underscore-package.aar --libs $jni_libs --prefix $prefix --min-sdk $min_sdk|aapt2 link refuses AndroidManifest.xml.*not a valid Android package name"
+  "aar.sh given a prefix aapt2 refuses|bash $root/scripts/lib/aar.sh --libs $jni_libs --prefix com._x1 --out $faults/refused|component '_x1' does not start with an ASCII letter, which aapt2 requires"
+  "Maven repository with a wrong checksum|bash $here/check_maven.sh --repo $faults/maven --group $prefix --version $version --aar $aar --work $faults/maven-work|kestrune-$version.aar: missing or wrong checksum files: sha1"
   "aar.sh given the unstripped libraries|bash $root/scripts/lib/aar.sh --libs $symbols --prefix $prefix --out $faults/refused|has debug information"
   "aar.sh given another prefix|bash $root/scripts/lib/aar.sh --libs $jni_libs --prefix com.other --out $faults/refused|not Java_com_other_android_kestrune_KestruneActivity_effectNative: it was built for another prefix"
   "symbols from another build|bash $here/check_symbols.sh --jni-libs $faults/stale/jniLibs --symbols $faults/stale/symbols|build IDs differ"
@@ -133,4 +178,4 @@ for case in "${fault_cases[@]}"; do
 done
 [[ ! -e "$faults/refused" ]] || fail "aar.sh wrote $faults/refused although it refused"
 
-checks_done "packaging" "symbols, AAR and APK checked; every planted fault found"
+checks_done "packaging" "symbols, AAR, Maven repository and APK checked; every planted fault found"

@@ -32,7 +32,10 @@ import javax.tools.ToolProvider;
  * the other platform classes it names; then the README's own
  * KestruneActivity, Java's and Kotlin's, in a child JVM where it comes first
  * on the class path, binds its native method and guards it as the README
- * says.
+ * says. The Java class is the one the AAR holds: its block must be
+ * jni/KestruneActivity.java.in, word for word. Kotlin's is an object, whose
+ * native method is an instance method of its INSTANCE, with the guard a
+ * top-level extension of Bitmap (a static method of the file's class).
  *
  * <p>A Java block that declares a package is a source file; any other Java
  * block is a list of class members (methods), compiled inside a class that
@@ -41,7 +44,10 @@ import javax.tools.ToolProvider;
  * compiled. The README's package prefix, com.acme, is replaced by the one
  * the library was built for.
  *
- * <p>usage: ReadmeSnippetsTest README.md JAVA_PACKAGE STAND_IN_JAR [KOTLINC KOTLIN_STDLIB_JAR]
+ * <p>usage: ReadmeSnippetsTest README.md JAVA_PACKAGE STAND_IN_JAR CLASS_TEMPLATE [KOTLINC KOTLIN_STDLIB_JAR]
+ *
+ * <p>or, to check a compiled KestruneActivity on its own (the AAR's classes.jar
+ * first on the class path): ReadmeSnippetsTest --run JAVA_PACKAGE CLASSES
  */
 public final class ReadmeSnippetsTest {
   private static final String README_PACKAGE = "com.acme.android.kestrune";
@@ -83,18 +89,19 @@ public final class ReadmeSnippetsTest {
     Path readme = Paths.get(args[0]);
     String javaPackage = args[1];
     Path standIns = Paths.get(args[2]);
+    String template = new String(Files.readAllBytes(Paths.get(args[3])), StandardCharsets.UTF_8);
     List<Block> blocks = codeBlocks(Files.readAllLines(readme, StandardCharsets.UTF_8));
     Path work = Files.createTempDirectory("kestrune-readme");
     try {
       String classPath = standIns + File.pathSeparator + System.getProperty("java.class.path");
-      Path javaClasses = compileJava(blocks, javaPackage, classPath, work);
+      Path javaClasses = compileJava(blocks, javaPackage, template, classPath, work);
       if (javaClasses != null) {
         runChild(javaClasses, classPath, javaPackage, "Java");
       }
-      if (args.length == 5) {
-        Path kotlinClasses = compileKotlin(blocks, javaPackage, classPath, Paths.get(args[3]), work);
+      if (args.length == 6) {
+        Path kotlinClasses = compileKotlin(blocks, javaPackage, classPath, Paths.get(args[4]), work);
         if (kotlinClasses != null) {
-          runChild(kotlinClasses, args[4] + File.pathSeparator + classPath, javaPackage, "Kotlin");
+          runChild(kotlinClasses, args[5] + File.pathSeparator + classPath, javaPackage, "Kotlin");
         }
       } else {
         System.out.println("SKIP the Kotlin blocks: no kotlinc given");
@@ -136,9 +143,12 @@ public final class ReadmeSnippetsTest {
     return text.replace(README_PACKAGE, javaPackage);
   }
 
-  /** Compiles every Java block; returns the class folder, or null when they do not compile. */
-  private static Path compileJava(List<Block> blocks, String javaPackage, String classPath, Path work)
-      throws IOException {
+  /**
+   * Compiles every Java block; returns the class folder, or null when they do
+   * not compile. The block of KestruneActivity must be the AAR's source.
+   */
+  private static Path compileJava(List<Block> blocks, String javaPackage, String template, String classPath,
+      Path work) throws IOException {
     Path sources = work.resolve("java-src");
     Path classes = Files.createDirectories(work.resolve("java-classes"));
     List<String> options = Arrays.asList("--release", "11", "-encoding", "UTF-8", "-Xlint:all", "-Werror", "-cp",
@@ -158,7 +168,14 @@ public final class ReadmeSnippetsTest {
         if (!Check.that(type.find(), "README.md line " + block.line + ": a source file declares a class")) {
           return null;
         }
-        declaresActivity |= type.group(1).equals("KestruneActivity") && pkg.group(1).equals(javaPackage);
+        if (type.group(1).equals("KestruneActivity") && pkg.group(1).equals(javaPackage)) {
+          declaresActivity = true;
+          String source = template.replaceFirst("^// SPDX-License-Identifier: [^\n]*\n", "")
+              .replace("@KESTRUNE_JAVA_PACKAGE@", javaPackage);
+          Check.that(text.equals(source), "README.md line " + block.line
+              + ": KestruneActivity is jni/KestruneActivity.java.in, the class the AAR holds"
+              + (text.equals(source) ? "" : firstDifference(text, source)));
+        }
         file = sources.resolve(pkg.group(1).replace('.', '/')).resolve(type.group(1) + ".java");
       } else {
         String name = "Members" + block.line;
@@ -185,6 +202,19 @@ public final class ReadmeSnippetsTest {
     Check.that(compiled, "the README's " + files.size() + " Java blocks compile"
         + (compiled ? "" : ":\n" + diagnostics));
     return compiled ? classes : null;
+  }
+
+  private static String firstDifference(String readme, String source) {
+    String[] a = readme.split("\n", -1);
+    String[] b = source.split("\n", -1);
+    for (int i = 0; i < Math.max(a.length, b.length); i++) {
+      String x = i < a.length ? a[i] : "(end)";
+      String y = i < b.length ? b[i] : "(end)";
+      if (!x.equals(y)) {
+        return String.format(" (its line %d reads '%s', the source's '%s')", i + 1, x, y);
+      }
+    }
+    return "";
   }
 
   /** Compiles every Kotlin block with kotlinc; returns the class folder, or null when they do not compile. */
@@ -238,9 +268,16 @@ public final class ReadmeSnippetsTest {
   // --- In the child JVM: the README's KestruneActivity comes first on the class path.
 
   private static void runReadmeActivity(String javaPackage, String readmeClasses)
-      throws ReflectiveOperationException {
+      throws ReflectiveOperationException, IOException {
     Class<?> activityClass = Class.forName(javaPackage + ".KestruneActivity");
-    Object activity = activityClass.getDeclaredConstructor().newInstance();
+    // A class is made as an app makes it; a Kotlin object is its INSTANCE.
+    Object activity;
+    try {
+      activity = activityClass.getField("INSTANCE").get(null);
+      System.out.println("KestruneActivity is an object: its INSTANCE");
+    } catch (NoSuchFieldException e) {
+      activity = activityClass.getDeclaredConstructor().newInstance();
+    }
     Method effectNative = activityClass.getMethod("effectNative", Bitmap.class);
     String from = activityClass.getProtectionDomain().getCodeSource().getLocation().getPath();
     Check.that(Paths.get(from).equals(Paths.get(readmeClasses)), "KestruneActivity is the README's (from " + from + ")");
@@ -253,17 +290,49 @@ public final class ReadmeSnippetsTest {
     effectNative.invoke(activity, bitmap);
     Reference.matchesNegativeGray(before, bitmap, "effectNative on a mutable ARGB_8888 bitmap");
 
-    Method guard;
-    try {
-      // Java's method, or Kotlin's member extension of Bitmap, compiled to the same shape.
-      guard = activityClass.getMethod("toNegativeGray", Bitmap.class);
-    } catch (NoSuchMethodException e) {
-      Check.that(false, "KestruneActivity has the guard toNegativeGray(Bitmap)");
+    Method guard = guardMethod(activityClass, javaPackage, Paths.get(readmeClasses));
+    if (!Check.that(guard != null, "the guard toNegativeGray(Bitmap) is there")) {
       Check.finish();
       return;
     }
+    System.out.println("the guard: " + guard);
     guardedConversions(activity, guard);
     Check.finish();
+  }
+
+  /**
+   * Java's instance method toNegativeGray(Bitmap), or Kotlin's top-level
+   * extension: a static method of the class Kotlin makes for the file.
+   */
+  private static Method guardMethod(Class<?> activityClass, String javaPackage, Path readmeClasses)
+      throws IOException, ClassNotFoundException {
+    try {
+      return activityClass.getMethod("toNegativeGray", Bitmap.class);
+    } catch (NoSuchMethodException e) {
+      // Looked for below.
+    }
+    Path folder = readmeClasses.resolve(javaPackage.replace('.', '/'));
+    if (!Files.isDirectory(folder)) {
+      return null;
+    }
+    try (Stream<Path> files = Files.list(folder)) {
+      for (Path file : files.sorted().collect(Collectors.toList())) {
+        String name = file.getFileName().toString();
+        if (!name.endsWith(".class")) {
+          continue;
+        }
+        Class<?> candidate = Class.forName(javaPackage + "." + name.substring(0, name.length() - 6));
+        try {
+          Method method = candidate.getMethod("toNegativeGray", Bitmap.class);
+          if (Modifier.isStatic(method.getModifiers())) {
+            return method;
+          }
+        } catch (NoSuchMethodException e) {
+          // Not this class.
+        }
+      }
+    }
+    return null;
   }
 
   private static void guardedConversions(Object activity, Method guard) throws ReflectiveOperationException {
