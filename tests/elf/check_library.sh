@@ -467,6 +467,17 @@ elif [[ "$stack" == *E* ]]; then
 else
   pass "stack not executable"
 fi
+# A segment is mapped from its file offset to its address a page at a
+# time, so the two must agree modulo its alignment; a loader refuses the
+# file otherwise. readelf -lW LOAD lines: Type Offset VirtAddr ... Align.
+incongruent=$(awk '$1 == "LOAD" { print $2, $3, $NF }' <<<"$segments" | while read -r offset address align; do
+  ((align <= 1 || offset % align == address % align)) || echo "offset $offset, address $address, align $align"
+done)
+if [[ -n "$incongruent" ]]; then
+  fail "LOAD segment whose file offset and address differ modulo its alignment: $(paste -sd ';' <<<"$incongruent" | sed 's/;/; /g')"
+else
+  pass "every LOAD segment's file offset and address agree modulo its alignment"
+fi
 
 # --- Page alignment ---------------------------------------------------------------
 # Devices with 16 KiB pages (64-bit ABIs) need every LOAD segment aligned to
