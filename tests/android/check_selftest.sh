@@ -14,7 +14,12 @@
 #      pinned in turn, a row per kernel and size;
 #   4. a planted fault: the self-test built from a copy of the sources with
 #      one line of the NEON kernel changed exits non-zero and names the
-#      first wrong colour.
+#      first wrong colour;
+#   5. the bench's own failures, natively (x86_64) under strace making one
+#      system call fail: the clock at the start and in mid-bench, every CPU
+#      mask refused, pinning, memory; each stops --bench with its message,
+#      exit status and last line; CPU masks refused up to 256 bytes (more
+#      than 2048 possible CPUs) are retried larger and the bench runs.
 #
 # Usage: check_selftest.sh --selftests DIR --work DIR
 #   --selftests  dist.sh's DIR/selftest (one folder per ABI)
@@ -224,6 +229,32 @@ else
   fi
 fi
 
+# --- 5. The bench's own failures -------------------------------------------------
+# The x86_64 file natively on one CPU, under strace, which makes chosen
+# system calls fail (through ptrace, not seccomp). A failure stops --bench
+# with its message and exit status and a last line that says so; a kernel
+# that refuses the 128- and 256-byte CPU masks, as one with more than 2048
+# possible CPUs does, is asked with a larger one.
+# name|the calls that fail (strace -e inject=)|exit status|lines the log has,
+# ;-separated|why the last line says the bench failed (none: PASS)
+injected=(
+  "clock-at-start|clock_gettime:error=EINVAL|3|^bench: clock_gettime\\(CLOCK_MONOTONIC\\) failed, error -22: nothing can be timed, the bench stops$|the clock failed"
+  "clock-mid-bench|clock_gettime:error=EINVAL:when=2100+|3|^  256x256 +bound ;^bench: clock_gettime\\(CLOCK_MONOTONIC\\) failed, error -22: |the clock failed"
+  "mask-grows|sched_getaffinity:error=EINVAL:when=1..2|0|^bench: a CPU mask of 512 bytes, for more than 2048 possible CPUs$;^bench: 1 CPUs timed$|"
+  "masks-refused|sched_getaffinity:error=EINVAL|4|^bench: sched_getaffinity failed, error -22 \\(CPU masks of 128 to 1024 bytes tried\\)$|no CPU could be pinned"
+  "not-pinned|sched_setaffinity:error=EPERM|4|^cpu [0-9]+: could not be pinned \\(error -1\\), skipped$;^bench: 0 CPUs timed$|no CPU could be pinned"
+  "no-memory|mmap:error=ENOMEM|4|^bench: no room for 1024 x 1024 pixels either$|no memory for its pixels"
+)
+if ensure_packages strace; then
+  for case in "${injected[@]}"; do
+    IFS='|' read -r name injection _ <<<"$case"
+    run_selftest "injected-$name" "$selftests/x86_64/kestrune-selftest" \
+      "taskset -c ${bench_cpus%%,*} strace -qq -o /dev/null -e inject=$injection" --bench
+  done
+else
+  fail "strace is needed to make the bench's system calls fail"
+fi
+
 wait
 
 # --- The results --------------------------------------------------------------------
@@ -264,5 +295,31 @@ if [[ -f "$work/planted-arm64-v8a.log.status" ]]; then
   [[ ${#failures[@]} -eq $failures_before ]] || sed -n '/FAIL/p' "$log" >&2
 fi
 
-checks_done "kestrune-selftest" "static on every ABI, passing on every CPU, the bench pinned, the planted fault found" \
+for case in "${injected[@]}"; do
+  IFS='|' read -r name injection expected_status lines reason <<<"$case"
+  log=$work/injected-$name.log
+  [[ -f "$log.status" ]] || continue
+  read -r status seconds <"$log.status"
+  step "--bench with $injection: exit status $status in $seconds s"
+  problems=
+  [[ $status -eq $expected_status ]] || problems+="exit status $status, not $expected_status"$'\n'
+  IFS=';' read -r -a patterns <<<"$lines"
+  for pattern in "${patterns[@]}"; do
+    grep -Eq -- "$pattern" "$log" || problems+="no line '$pattern'"$'\n'
+  done
+  last=$(tail -n 1 "$log")
+  if [[ -z "$reason" ]]; then
+    [[ "$last" =~ ^kestrune-selftest:\ PASS,\ all\ [0-9]+\ checks$ ]] || problems+="the last line is not the PASS line"$'\n'
+  elif [[ ! "$last" =~ ^kestrune-selftest:\ BENCH\ FAILED\ \((.*)\),\ all\ [0-9]+\ checks\ passed$ ||
+    "${BASH_REMATCH[1]}" != "$reason" ]]; then
+    problems+="the last line does not say 'BENCH FAILED ($reason)'"$'\n'
+  fi
+  if [[ -n "$problems" ]]; then
+    tail -n 12 "$log" >&2
+    fail "--bench with $injection:"$'\n'"${problems%$'\n'}"
+  fi
+done
+
+checks_done "kestrune-selftest" \
+  "static on every ABI, passing on every CPU, the bench pinned, the planted fault found, the bench's failures reported" \
   "($SECONDS s)"

@@ -46,18 +46,24 @@ void runSubject(const Subject& subject, uint32_t* pixels, uint32_t side) {
   runEntryPoint(&bitmap);
 }
 
-double bestNanosecondsPerPixel(const Subject& subject, uint32_t* pixels, uint32_t side) {
+// The best run's ns per pixel into *nanoseconds; 0, or the clock's -errno
+// (a figure without a clock would read 0 and run to kMaximumRuns).
+long bestNanosecondsPerPixel(const Subject& subject, uint32_t* pixels, uint32_t side, double* nanoseconds) {
   runSubject(subject, pixels, side);
   double best = 0.0, total = 0.0;
   for (int runs = 0; runs < kMaximumRuns && (runs < kMinimumRuns || total < kMinimumNanoseconds); ++runs) {
-    const double start = monotonicNanoseconds();
+    double start = 0.0, end = 0.0;
+    long status = monotonicNanoseconds(&start);
     runSubject(subject, pixels, side);
-    const double elapsed = monotonicNanoseconds() - start;
+    if (status == 0) status = monotonicNanoseconds(&end);
+    if (status != 0) return status;
+    const double elapsed = end - start;
     if (runs == 0 || elapsed < best) best = elapsed;
     total += elapsed;
   }
   const double pixelCount = static_cast<double>(side) * static_cast<double>(side);
-  return best / pixelCount;
+  *nanoseconds = best / pixelCount;
+  return 0;
 }
 
 // "/sys/devices/system/cpu/cpuN/" + tail into path.
@@ -142,7 +148,7 @@ const char* cpuIdentificationName(unsigned long midr) {
   return nullptr;
 }
 
-bool cpuInMask(const uint8_t* mask, uint32_t cpu) { return (mask[cpu / 8] >> (cpu % 8)) & 1u; }
+bool cpuInMask(const CpuMask& mask, uint32_t cpu) { return (mask.bits[cpu / 8] >> (cpu % 8)) & 1u; }
 
 // The core's current clock in kHz, 0 when the kernel does not say.
 unsigned long currentKilohertz(uint32_t cpu) { return cpuSysfsNumber(cpu, "cpufreq/scaling_cur_freq"); }
@@ -213,30 +219,71 @@ void fillPattern(uint32_t* pixels, size_t count) {
   for (size_t i = 0; i < count; ++i) pixels[i] = nextRandom(&state);
 }
 
-void benchOnCpu(uint32_t cpu, const Subject* subjects, size_t count, uint32_t* pixels, uint32_t largestSide) {
+// 0, or the clock's -errno.
+long benchOnCpu(uint32_t cpu, const Subject* subjects, size_t count, uint32_t* pixels, uint32_t largestSide) {
   outCpuHeading(cpu);
   for (uint32_t side : kSides) {
     if (side > largestSide) break;
     fillPattern(pixels, static_cast<size_t>(side) * side);
     double bound = 0.0;
     for (size_t s = 0; s < count; ++s) {
-      const double nanoseconds = bestNanosecondsPerPixel(subjects[s], pixels, side);
+      double nanoseconds = 0.0;
+      const long status = bestNanosecondsPerPixel(subjects[s], pixels, side, &nanoseconds);
+      if (status != 0) return status;
       if (s == 0) bound = nanoseconds;
       outRow(side, subjects[s].name, nanoseconds, bound, currentKilohertz(cpu));
     }
   }
+  return 0;
+}
+
+BenchResult clockFailed(long status) {
+  out("bench: clock_gettime(CLOCK_MONOTONIC) failed, error ");
+  outSigned(static_cast<int32_t>(status));
+  out(": nothing can be timed, the bench stops\n");
+  return kBenchClockFailed;
 }
 
 }  // namespace
 
-bool runBench(const SelftestKernel* kernels, size_t count) {
-  uint8_t allowed[kCpuMaskBytes];
-  long status = getCpuAffinity(allowed);
+const char* benchFailure(BenchResult result) {
+  switch (result) {
+    case kBenchDone:
+      return nullptr;
+    case kBenchClockFailed:
+      return "the clock failed";
+    case kBenchNoCpu:
+      return "no CPU could be pinned";
+    case kBenchNoMemory:
+      return "no memory for its pixels";
+  }
+  return "?";
+}
+
+BenchResult runBench(const SelftestKernel* kernels, size_t count) {
+  // Every figure needs the clock: asked once before anything is timed.
+  double clockProbe = 0.0;
+  long status = monotonicNanoseconds(&clockProbe);
+  if (status != 0) return clockFailed(status);
+
+  CpuMask allowed;
+  status = getCpuAffinity(&allowed);
   if (status != 0) {
     out("bench: sched_getaffinity failed, error ");
     outSigned(static_cast<int32_t>(status));
-    outChar('\n');
-    return false;
+    out(" (CPU masks of ");
+    outDecimal(static_cast<uint32_t>(kCpuMaskFirstBytes));
+    out(" to ");
+    outDecimal(static_cast<uint32_t>(kCpuMaskMostBytes));
+    out(" bytes tried)\n");
+    return kBenchNoCpu;
+  }
+  if (allowed.bytes != kCpuMaskFirstBytes) {
+    out("bench: a CPU mask of ");
+    outDecimal(static_cast<uint32_t>(allowed.bytes));
+    out(" bytes, for more than ");
+    outDecimal(static_cast<uint32_t>(allowed.bytes / 2 * 8));
+    out(" possible CPUs\n");
   }
 
   Subject subjects[kSelftestKernelCount + 2];
@@ -257,41 +304,44 @@ bool runBench(const SelftestKernel* kernels, size_t count) {
     pixels = static_cast<uint32_t*>(mapMemory(bytes));
     if (pixels == nullptr) {
       out("bench: no room for 1024 x 1024 pixels either\n");
-      return false;
+      return kBenchNoMemory;
     }
   }
 
   out("bench: ns per pixel in place, best of at least 3 runs; cycles/px at the clock read after the runs;\n");
   out("bench: x bound = ns/px over the in-place bound (read and write every word once) at that size\n");
   uint32_t pinned = 0;
-  for (uint32_t cpu = 0; cpu < kCpuMaskBytes * 8; ++cpu) {
+  status = 0;
+  for (uint32_t cpu = 0; cpu < allowed.bytes * 8 && status == 0; ++cpu) {
     if (!cpuInMask(allowed, cpu)) continue;
-    uint8_t one[kCpuMaskBytes] = {};
-    one[cpu / 8] = static_cast<uint8_t>(1u << (cpu % 8));
-    uint8_t now[kCpuMaskBytes];
-    status = setCpuAffinity(one);
-    if (status == 0) status = getCpuAffinity(now);
-    if (status == 0 && memcmp(now, one, kCpuMaskBytes) != 0) status = 1;
-    if (status != 0) {
+    CpuMask one = {};
+    one.bytes = allowed.bytes;
+    one.bits[cpu / 8] = static_cast<uint8_t>(1u << (cpu % 8));
+    CpuMask now;
+    long pinning = setCpuAffinity(one);
+    if (pinning == 0) pinning = getCpuAffinity(&now);
+    if (pinning == 0 && memcmp(now.bits, one.bits, sizeof one.bits) != 0) pinning = 1;
+    if (pinning != 0) {
       out("cpu ");
       outDecimal(cpu);
       out(": could not be pinned (");
-      if (status == 1) {
+      if (pinning == 1) {
         out("the affinity did not take");
       } else {
         out("error ");
-        outSigned(static_cast<int32_t>(status));
+        outSigned(static_cast<int32_t>(pinning));
       }
       out("), skipped\n");
       continue;
     }
     ++pinned;
-    benchOnCpu(cpu, subjects, subjectCount, pixels, largestSide);
+    status = benchOnCpu(cpu, subjects, subjectCount, pixels, largestSide);
   }
   setCpuAffinity(allowed);
   unmapMemory(pixels, bytes);
+  if (status != 0) return clockFailed(status);
   out("bench: ");
   outDecimal(pinned);
   out(" CPUs timed\n");
-  return pinned != 0;
+  return pinned != 0 ? kBenchDone : kBenchNoCpu;
 }

@@ -136,11 +136,18 @@ void outKernels(const SelftestKernel* kernels, size_t count, const KernelCpuFeat
   outChar('\n');
 }
 
+// Exit statuses besides 0 and 1; runtime.cpp's raise exits 128 + signal.
+const int kExitUsage = 2, kExitClockFailed = 3, kExitBenchFailed = 4;
+
 void usage() {
   out("usage: kestrune-selftest [--bench]\n"
       "  checks the library's kernels and entry point on this CPU (all 2^24 colours, every\n"
-      "  length and offset, the failure paths); exit status 0 when every check passes.\n"
-      "  --bench  then times each kernel on each CPU in turn, pinned there\n");
+      "  length and offset, the failure paths).\n"
+      "  --bench  then times each kernel on each CPU in turn, pinned there\n"
+      "exit status: 0 every check passed (and the bench ran); 1 a check failed; 2 an unknown\n"
+      "  option; 3 the clock failed, so --bench timed nothing; 4 --bench could not run (no CPU\n"
+      "  could be pinned, no memory for its pixels); 136 a division by zero in a compiler\n"
+      "  helper (128 + SIGFPE)\n");
 }
 
 }  // namespace
@@ -158,7 +165,7 @@ int selftestMain(int argc, char** argv) {
       out(argv[i]);
       out("'\n");
       usage();
-      return 2;
+      return kExitUsage;
     }
   }
 
@@ -169,28 +176,42 @@ int selftestMain(int argc, char** argv) {
   selftestKernels(cpu, kernels);
   outKernels(kernels, kSelftestKernelCount, cpu);
 
-  const double start = monotonicNanoseconds();
+  double start = 0.0, end = 0.0;
+  const long clockStatus = monotonicNanoseconds(&start);
   CheckTally tally = {0, 0};
   runChecks(kernels, kSelftestKernelCount, &tally);
-  out("checks took ");
-  outFixed((monotonicNanoseconds() - start) / 1e9, 1);
-  out(" s\n");
+  if (clockStatus == 0 && monotonicNanoseconds(&end) == 0) {
+    out("checks took ");
+    outFixed((end - start) / 1e9, 1);
+    out(" s\n");
+  }
 
-  bool benchRan = true;
-  if (bench) benchRan = runBench(kernels, kSelftestKernelCount);
+  const BenchResult benchResult = bench ? runBench(kernels, kSelftestKernelCount) : kBenchDone;
+  const char* benchFailed = benchFailure(benchResult);
 
-  if (tally.failed == 0) {
-    out("kestrune-selftest: PASS, all ");
-    outDecimal(tally.passed);
-    out(" checks\n");
-  } else {
-    out("kestrune-selftest: FAIL, ");
+  // The last line says whether everything asked for was done.
+  out("kestrune-selftest: ");
+  if (tally.failed != 0) {
+    out("FAIL, ");
     outDecimal(tally.failed);
     out(" of ");
     outDecimal(tally.passed + tally.failed);
-    out(" checks\n");
+    out(" checks");
+    if (benchFailed != nullptr) out("; the bench failed too");
+  } else if (benchFailed != nullptr) {
+    out("BENCH FAILED (");
+    out(benchFailed);
+    out("), all ");
+    outDecimal(tally.passed);
+    out(" checks passed");
+  } else {
+    out("PASS, all ");
+    outDecimal(tally.passed);
+    out(" checks");
   }
+  outChar('\n');
   outFlush();
   if (tally.failed != 0) return 1;
-  return benchRan ? 0 : 4;
+  if (benchResult == kBenchClockFailed) return kExitClockFailed;
+  return benchFailed == nullptr ? 0 : kExitBenchFailed;
 }

@@ -21,9 +21,11 @@ void runChecks(const SelftestKernel* kernels, size_t count, CheckTally* tally);
 
 // Each runnable kernel, the in-place memory bound and the entry point,
 // timed in place at 256^2, 1024^2 and 4096^2 pixels, pinned to each CPU of
-// the process's affinity in turn. Returns false when no CPU could be
-// pinned.
-bool runBench(const SelftestKernel* kernels, size_t count);
+// the process's affinity in turn. It stops at the first failing clock
+// read; benchFailure says what went wrong, nullptr when nothing did.
+enum BenchResult { kBenchDone, kBenchClockFailed, kBenchNoCpu, kBenchNoMemory };
+BenchResult runBench(const SelftestKernel* kernels, size_t count);
+const char* benchFailure(BenchResult result);
 
 // xorshift32: the checks' random alphas and words, and the bench's pixels.
 inline uint32_t nextRandom(uint32_t* state) {

@@ -135,11 +135,20 @@ __asm__(
 
 #elif defined(__riscv) && __riscv_xlen == 64
 
+// gp first, as the psABI's start code sets it: a linker that relaxes
+// against __global_pointer$ (GNU ld does by default, lld 17 and later with
+// --relax-gp) turns accesses near it into gp-relative ones. Its own load is
+// kept from being relaxed (norelax), which would make it gp-relative too.
+// tests/elf/check_static.sh checks that _start begins so.
 __asm__(
     ".text\n"
     ".globl _start\n"
     ".type _start, @function\n"
     "_start:\n"
+    "  .option push\n"
+    "  .option norelax\n"
+    "  lla gp, __global_pointer$\n"
+    "  .option pop\n"
     "  mv a0, sp\n"
     "  andi sp, sp, -16\n"
     "  call selftestEntry\n"
@@ -184,6 +193,7 @@ const long kSysRead = 3, kSysWrite = 4, kSysClose = 6, kSysMunmap = 91, kSysMmap
 #endif
 
 const long kAtFdCwd = -100;
+const long kEinval = 22;
 const long kClockMonotonic = 1;
 const long kProtReadWrite = 0x3;
 const long kMapPrivateAnonymous = 0x22;
@@ -213,23 +223,31 @@ void sysExit(int status) {
   for (;;) call(kSysExitGroup, status);
 }
 
-double monotonicNanoseconds() {
+long monotonicNanoseconds(double* nanoseconds) {
   long now[2] = {0, 0};  // struct timespec: seconds and nanoseconds, each a long
-  call(kSysClockGettime, kClockMonotonic, reinterpret_cast<long>(now));
-  return static_cast<double>(now[0]) * 1e9 + static_cast<double>(now[1]);
+  const long result = call(kSysClockGettime, kClockMonotonic, reinterpret_cast<long>(now));
+  if (failed(result)) return result;
+  *nanoseconds = static_cast<double>(now[0]) * 1e9 + static_cast<double>(now[1]);
+  return 0;
 }
 
-long getCpuAffinity(uint8_t mask[kCpuMaskBytes]) {
-  memset(mask, 0, kCpuMaskBytes);
-  // The kernel's answer is the size it wrote: success.
-  const long result =
-      call(kSysSchedGetaffinity, 0, static_cast<long>(kCpuMaskBytes), reinterpret_cast<long>(mask));
-  return failed(result) ? result : 0;
+long getCpuAffinity(CpuMask* mask) {
+  for (size_t bytes = kCpuMaskFirstBytes;; bytes *= 2) {
+    memset(mask->bits, 0, sizeof mask->bits);
+    // The kernel's answer is the size it wrote: success.
+    const long result =
+        call(kSysSchedGetaffinity, 0, static_cast<long>(bytes), reinterpret_cast<long>(mask->bits));
+    if (!failed(result)) {
+      mask->bytes = bytes;
+      return 0;
+    }
+    if (result != -kEinval || bytes * 2 > kCpuMaskMostBytes) return result;
+  }
 }
 
-long setCpuAffinity(const uint8_t mask[kCpuMaskBytes]) {
+long setCpuAffinity(const CpuMask& mask) {
   const long result =
-      call(kSysSchedSetaffinity, 0, static_cast<long>(kCpuMaskBytes), reinterpret_cast<long>(mask));
+      call(kSysSchedSetaffinity, 0, static_cast<long>(mask.bytes), reinterpret_cast<long>(mask.bits));
   return failed(result) ? result : 0;
 }
 

@@ -18,13 +18,23 @@ int selftestMain(int argc, char** argv);
 long sysWrite(int fd, const void* data, size_t size);
 [[noreturn]] void sysExit(int status);
 // CLOCK_MONOTONIC in nanoseconds, as a double: no 64-bit integer
-// arithmetic, which 32-bit targets would need helper routines for.
-double monotonicNanoseconds();
-// The CPU mask as bytes (bit n of byte n / 8 is CPU n; every Android ABI is
-// little-endian, so the kernel's long words read that way). 0 or -errno.
-const size_t kCpuMaskBytes = 128;  // 1024 CPUs
-long getCpuAffinity(uint8_t mask[kCpuMaskBytes]);
-long setCpuAffinity(const uint8_t mask[kCpuMaskBytes]);
+// arithmetic, which 32-bit targets would need helper routines for. 0 or
+// -errno; nothing is written on failure.
+long monotonicNanoseconds(double* nanoseconds);
+// A CPU mask as bytes (bit n of byte n / 8 is CPU n; every Android ABI is
+// little-endian, so the kernel's long words read that way), of the size
+// the kernel took. The kernel refuses (EINVAL) a mask with fewer bits than
+// its possible CPUs, so getCpuAffinity starts at 128 bytes (1024 CPUs) and
+// doubles the size up to 1024 bytes (8192 CPUs, the most Linux is built
+// for). 0 or -errno.
+const size_t kCpuMaskFirstBytes = 128;
+const size_t kCpuMaskMostBytes = 1024;
+struct CpuMask {
+  uint8_t bits[kCpuMaskMostBytes];
+  size_t bytes;  // the size the kernel took: bits[bytes..] are 0
+};
+long getCpuAffinity(CpuMask* mask);
+long setCpuAffinity(const CpuMask& mask);
 // Reads at most size - 1 bytes of a file and ends them with a NUL; the
 // count read, or -errno.
 long readSmallFile(const char* path, char* text, size_t size);
