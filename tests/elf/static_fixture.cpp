@@ -43,9 +43,10 @@ static __thread volatile int perThread = 1;
 #elif KESTRUNE_STATIC_FAULT == STATIC_FAULT_WX_SEGMENT
 // A section both writable and executable: lld gives it a LOAD segment of its
 // own with both flags.
-__asm__(".section .text.writable, \"awx\", %progbits\n"
-        ".byte 0\n"
-        ".previous\n");
+__asm__(
+    ".section .text.writable, \"awx\", %progbits\n"
+    ".byte 0\n"
+    ".previous\n");
 #endif
 
 extern "C" [[noreturn]] __attribute__((used)) void fixtureMain() {
@@ -57,14 +58,15 @@ extern "C" [[noreturn]] __attribute__((used)) void fixtureMain() {
 
 // The entry point. On riscv64 it sets gp first, as the self-test's does.
 #if defined(__riscv) && KESTRUNE_STATIC_FAULT != STATIC_FAULT_NO_GLOBAL_POINTER
-__asm__(".text\n"
-        ".globl _start\n"
-        "_start:\n"
-        ".option push\n"
-        ".option norelax\n"
-        "lla gp, __global_pointer$\n"
-        ".option pop\n"
-        "j fixtureMain\n");
+__asm__(
+    ".text\n"
+    ".globl _start\n"
+    "_start:\n"
+    ".option push\n"
+    ".option norelax\n"
+    "lla gp, __global_pointer$\n"
+    ".option pop\n"
+    "j fixtureMain\n");
 #else
 extern "C" [[noreturn]] void _start() { fixtureMain(); }
 #endif
