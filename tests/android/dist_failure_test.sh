@@ -6,6 +6,8 @@
 #      folder is as it was, byte for byte and the same file (inode), though
 #      the ABIs before it had built and passed;
 #   2. the last ABI fails the ELF checks (an executable stack): the same;
+#      and so does a strip step that makes the last ABI's shipped copy one
+#      the ELF checks refuse;
 #   3. two runs that pass: each file dist.sh writes is a new file each time
 #      (a new inode), and a hard link to the file it replaced still holds
 #      the old bytes, so nothing was written into an old file; the files it
@@ -14,7 +16,8 @@
 # The failures come from outside dist.sh: it runs from a scratch copy of the
 # tree whose android/abis.txt lists two ABIs (x86_64 and riscv64, the
 # table's last, which is enough to see a write between them and keeps the
-# runs short) and gives the last one a link flag.
+# runs short) and gives the last one a link flag, or names another strip
+# tool (LLVM_STRIP, which scripts/lib/symbols.sh reads).
 #
 # Usage: dist_failure_test.sh --older DIR --work DIR
 #   --older  a folder dist.sh wrote before (the android stage's, with its
@@ -55,10 +58,10 @@ tar -C "$root" --exclude=./.git --exclude='./build*' --exclude=./dist --exclude=
 table=$tree/android/abis.txt
 cp "$table" "$work/abis.txt"
 last_abi=riscv64
-# with_table [LAST_ABI_LDFLAGS]: the scratch table with two ABIs, the last
-# one linked with LAST_ABI_LDFLAGS besides its own.
+# with_table [LAST_ABI_LDFLAGS [ABIS]]: the scratch table with two ABIs (or
+# ABIS), the last one linked with LAST_ABI_LDFLAGS besides its own.
 with_table() {
-  sed -e 's/^abis = .*/abis = x86_64 '"$last_abi"'/' \
+  sed -e 's/^abis = .*/abis = '"${2:-x86_64 $last_abi}"'/' \
     -e "s|^abi\\.$last_abi\\.ldflags =.*|& ${1-}|" "$work/abis.txt" >"$table"
 }
 
@@ -75,20 +78,27 @@ snapshot() {
   done)
 }
 
-# fails_untouched NAME LDFLAGS MESSAGE: dist.sh with the last ABI linked
-# with LDFLAGS fails with MESSAGE and leaves the folder as it was.
+# fails_untouched NAME LDFLAGS MESSAGE [STRIP]: dist.sh with the last ABI
+# linked with LDFLAGS (or, given STRIP, stripped with it instead of
+# llvm-strip: the last ABI alone then, as the stripped copies are made once
+# every ABI has built) fails with MESSAGE and leaves the folder as it was.
 fails_untouched() {
-  local name=$1 ldflags=$2 message=$3 log=$work/$1.log before
+  local name=$1 ldflags=$2 message=$3 strip=${4-} log=$work/$1.log before environment=()
   step "the last ABI $name: dist.sh fails and writes nothing"
-  with_table "$ldflags"
+  if [[ -n "$strip" ]]; then
+    with_table "$ldflags" "$last_abi"
+    environment=(LLVM_STRIP="$strip")
+  else
+    with_table "$ldflags"
+  fi
   before=$(snapshot "$out")
-  if bash "$tree/scripts/dist.sh" --out "$out" >"$log" 2>&1; then
-    fail "dist.sh passed although $last_abi $name ($ldflags)"
+  if env "${environment[@]}" bash "$tree/scripts/dist.sh" --out "$out" >"$log" 2>&1; then
+    fail "dist.sh passed although $last_abi $name${ldflags:+ ($ldflags)}"
     return
   fi
   grep -q "dist.sh: $message; nothing written to $out" "$log" ||
     { tail -n 20 "$log" >&2; fail "dist.sh did not say '$message'"; }
-  if ! grep -q '^=== x86_64' "$log" || ! grep -q "^=== $last_abi" "$log"; then
+  if [[ -z "$strip" ]] && { ! grep -q '^=== x86_64' "$log" || ! grep -q "^=== $last_abi" "$log"; }; then
     fail "$name: dist.sh did not build x86_64 before $last_abi"
   fi
   if [[ "$(snapshot "$out")" != "$before" ]]; then
@@ -101,6 +111,24 @@ fails_untouched() {
 
 fails_untouched "does not build" "-Wl,--kestrune-no-such-option" "$last_abi did not build"
 fails_untouched "fails the ELF checks" "-Wl,-z,execstack" "$last_abi failed the ELF checks"
+# A strip step whose copy of the last ABI the ELF checks refuse (its code
+# segment's file offset moved, which the build ID and debug information
+# checks of symbols.sh do not see): only dist.sh's checks of the stripped
+# copies it ships find it.
+faulty_strip=$work/faulty-strip
+cat >"$faulty_strip" <<EOF
+#!/usr/bin/env bash
+set -euo pipefail
+llvm-strip "\$@"
+while [[ \$# -gt 1 && "\$1" != -o ]]; do shift; done
+if [[ "\${2-}" == */$last_abi/libkestrune.so ]]; then
+  bash "$tree/tests/elf/shift_load_offset.sh" "\$2" "\$2.shifted"
+  mv -f "\$2.shifted" "\$2"
+fi
+EOF
+chmod +x "$faulty_strip"
+fails_untouched "stripped into a file the ELF checks refuse" "" "the stripped $last_abi library failed the ELF checks" \
+  "$faulty_strip"
 
 # --- Two runs that pass: each file replaced whole -----------------------------
 with_table
