@@ -236,19 +236,23 @@ fi
 # that refuses the 128- and 256-byte CPU masks, as one with more than 2048
 # possible CPUs does, is asked with a larger one.
 # name|the calls that fail (strace -e inject=)|exit status|lines the log has,
-# ;-separated|why the last line says the bench failed (none: PASS)
+# ;-separated|why the last line says the bench failed (none: PASS). The
+# clock's 2100th read comes after the first figure, which takes at most
+# 1000 runs of two reads each, and long before the last.
 injected=(
-  "clock-at-start|clock_gettime:error=EINVAL|3|^bench: clock_gettime\\(CLOCK_MONOTONIC\\) failed, error -22: nothing can be timed, the bench stops$|the clock failed"
+  "clock-at-start|clock_gettime:error=EINVAL|3|^bench: clock_gettime\\(CLOCK_MONOTONIC\\) failed, error -22: the bench stops here$|the clock failed"
   "clock-mid-bench|clock_gettime:error=EINVAL:when=2100+|3|^  256x256 +bound ;^bench: clock_gettime\\(CLOCK_MONOTONIC\\) failed, error -22: |the clock failed"
   "mask-grows|sched_getaffinity:error=EINVAL:when=1..2|0|^bench: a CPU mask of 512 bytes, for more than 2048 possible CPUs$;^bench: 1 CPUs timed$|"
   "masks-refused|sched_getaffinity:error=EINVAL|4|^bench: sched_getaffinity failed, error -22 \\(CPU masks of 128 to 1024 bytes tried\\)$|no CPU could be pinned"
   "not-pinned|sched_setaffinity:error=EPERM|4|^cpu [0-9]+: could not be pinned \\(error -1\\), skipped$;^bench: 0 CPUs timed$|no CPU could be pinned"
   "no-memory|mmap:error=ENOMEM|4|^bench: no room for 1024 x 1024 pixels either$|no memory for its pixels"
 )
+# Their logs in a folder of their own, apart from the kernel table's.
+mkdir -p "$work/injected"
 if ensure_packages strace; then
   for case in "${injected[@]}"; do
     IFS='|' read -r name injection _ <<<"$case"
-    run_selftest "injected-$name" "$selftests/x86_64/kestrune-selftest" \
+    run_selftest "injected/$name" "$selftests/x86_64/kestrune-selftest" \
       "taskset -c ${bench_cpus%%,*} strace -qq -o /dev/null -e inject=$injection" --bench
   done
 else
@@ -297,7 +301,7 @@ fi
 
 for case in "${injected[@]}"; do
   IFS='|' read -r name injection expected_status lines reason <<<"$case"
-  log=$work/injected-$name.log
+  log=$work/injected/$name.log
   [[ -f "$log.status" ]] || continue
   read -r status seconds <"$log.status"
   step "--bench with $injection: exit status $status in $seconds s"

@@ -240,7 +240,7 @@ long benchOnCpu(uint32_t cpu, const Subject* subjects, size_t count, uint32_t* p
 BenchResult clockFailed(long status) {
   out("bench: clock_gettime(CLOCK_MONOTONIC) failed, error ");
   outSigned(static_cast<int32_t>(status));
-  out(": nothing can be timed, the bench stops\n");
+  out(": the bench stops here\n");
   return kBenchClockFailed;
 }
 
