@@ -249,14 +249,16 @@ injected=(
 )
 # Their logs in a folder of their own, apart from the kernel table's.
 mkdir -p "$work/injected"
-if ensure_packages strace; then
+if ! ensure_packages strace; then
+  fail "strace is needed to make the bench's system calls fail"
+elif ! strace -qq -o /dev/null true 2>"$work/injected/strace.log"; then
+  fail "strace cannot trace a program here (ptrace refused?): $(head -n 1 "$work/injected/strace.log")"
+else
   for case in "${injected[@]}"; do
     IFS='|' read -r name injection _ <<<"$case"
     run_selftest "injected/$name" "$selftests/x86_64/kestrune-selftest" \
       "taskset -c ${bench_cpus%%,*} strace -qq -o /dev/null -e inject=$injection" --bench
   done
-else
-  fail "strace is needed to make the bench's system calls fail"
 fi
 
 wait
