@@ -195,8 +195,10 @@ check_bench() {
     # The CPU's table: from its heading to the next one.
     rows=$(awk -v cpu="cpu $cpu:" 'index($0, cpu) == 1 { on = 1; next } /^(cpu [0-9]+:|bench:)/ { on = 0 } on' "$log")
     grep -Eq '^  size +kernel +ns/px +cycles/px +x bound +MHz$' <<<"$rows" || echo "cpu $cpu: no table heading"
-    for side in 256 1024 4096; do
+    for side in 1 16 64 256 1024 4096; do
       for kernel in $kernels; do
+        # Below 256 x 256 only the bound and the entry point are timed.
+        [[ $side -ge 256 || "$kernel" == bound || "$kernel" == effectNative ]] || continue
         grep -Eq "^  ${side}x$side +$kernel +[0-9]+\.[0-9]{3} +([0-9]+\.[0-9]{2}|-) +[0-9]+\.[0-9]{2} +([0-9]+|-)$" \
           <<<"$rows" || echo "cpu $cpu: no row for $kernel at ${side}x$side"
       done
@@ -237,11 +239,11 @@ fi
 # possible CPUs does, is asked with a larger one.
 # name|the calls that fail (strace -e inject=)|exit status|lines the log has,
 # ;-separated|why the last line says the bench failed (none: PASS). The
-# clock's 2100th read comes after the first figure, which takes at most
-# 1000 runs of two reads each, and long before the last.
+# clock's 2100th read comes after the first figure (the bound at 1 x 1),
+# which takes at most 1000 runs of two reads each, and long before the last.
 injected=(
   "clock-at-start|clock_gettime:error=EINVAL|3|^bench: clock_gettime\\(CLOCK_MONOTONIC\\) failed, error -22: the bench stops here$|the clock failed"
-  "clock-mid-bench|clock_gettime:error=EINVAL:when=2100+|3|^  256x256 +bound ;^bench: clock_gettime\\(CLOCK_MONOTONIC\\) failed, error -22: |the clock failed"
+  "clock-mid-bench|clock_gettime:error=EINVAL:when=2100+|3|^  1x1 +bound ;^bench: clock_gettime\\(CLOCK_MONOTONIC\\) failed, error -22: |the clock failed"
   "mask-grows|sched_getaffinity:error=EINVAL:when=1..2|0|^bench: a CPU mask of 512 bytes, for more than 2048 possible CPUs$;^bench: 1 CPUs timed$|"
   "masks-refused|sched_getaffinity:error=EINVAL|4|^bench: sched_getaffinity failed, error -22 \\(CPU masks of 128 to 1024 bytes tried\\)$|no CPU could be pinned"
   "not-pinned|sched_setaffinity:error=EPERM|4|^cpu [0-9]+: could not be pinned \\(error -1\\), skipped$;^bench: 0 CPUs timed$|no CPU could be pinned"

@@ -14,8 +14,14 @@ using namespace kestrune;
 
 namespace {
 
-const uint32_t kSides[] = {256, 1024, 4096};
+const uint32_t kSides[] = {1, 16, 64, 256, 1024, 4096};
 const uint32_t kLargestSide = 4096;
+// Below this side only the bound and the entry point are timed: what a call
+// of effectNative costs besides its pixels (at 1 x 1, ns/px is ns per call).
+const uint32_t kKernelSides = 256;
+// Each timed run makes this many pixels' worth of calls, at least one, so
+// that the clock's resolution does not show on small bitmaps.
+const size_t kPixelsPerRun = 65536;
 // Runs per figure: at least this many, and more until this much time has
 // gone by (a few hundred runs of the small sizes on a phone).
 const int kMinimumRuns = 3;
@@ -49,20 +55,21 @@ void runSubject(const Subject& subject, uint32_t* pixels, uint32_t side) {
 // The best run's ns per pixel into *nanoseconds; 0, or the clock's -errno
 // (a figure without a clock would read 0 and run to kMaximumRuns).
 long bestNanosecondsPerPixel(const Subject& subject, uint32_t* pixels, uint32_t side, double* nanoseconds) {
+  const size_t pixelCount = static_cast<size_t>(side) * side;
+  const size_t calls = pixelCount < kPixelsPerRun ? kPixelsPerRun / pixelCount : 1;
   runSubject(subject, pixels, side);
   double best = 0.0, total = 0.0;
   for (int runs = 0; runs < kMaximumRuns && (runs < kMinimumRuns || total < kMinimumNanoseconds); ++runs) {
     double start = 0.0, end = 0.0;
     long status = monotonicNanoseconds(&start);
-    runSubject(subject, pixels, side);
+    for (size_t call = 0; call < calls; ++call) runSubject(subject, pixels, side);
     if (status == 0) status = monotonicNanoseconds(&end);
     if (status != 0) return status;
     const double elapsed = end - start;
     if (runs == 0 || elapsed < best) best = elapsed;
     total += elapsed;
   }
-  const double pixelCount = static_cast<double>(side) * static_cast<double>(side);
-  *nanoseconds = best / pixelCount;
+  *nanoseconds = best / (static_cast<double>(calls) * static_cast<double>(pixelCount));
   return 0;
 }
 
@@ -227,6 +234,8 @@ long benchOnCpu(uint32_t cpu, const Subject* subjects, size_t count, uint32_t* p
     fillPattern(pixels, static_cast<size_t>(side) * side);
     double bound = 0.0;
     for (size_t s = 0; s < count; ++s) {
+      const bool kernel = s != 0 && subjects[s].row != nullptr;
+      if (kernel && side < kKernelSides) continue;
       double nanoseconds = 0.0;
       const long status = bestNanosecondsPerPixel(subjects[s], pixels, side, &nanoseconds);
       if (status != 0) return status;
