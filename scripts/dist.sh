@@ -148,7 +148,7 @@ for abi in "${ANDROID_ABIS[@]}"; do
 
   selftest=$work/selftest-build-$abi/bin/kestrune-selftest
   if ! android_selftest_build "$abi" "$work/selftest-build-$abi" "${prefix_args[@]}" ||
-    ! bash "$root/tests/elf/check_static.sh" --file "$selftest" --target "$abi"; then
+    ! bash "$root/scripts/lib/check_static.sh" --file "$selftest" --target "$abi"; then
     nothing_written "$abi's self-test failed"
   fi
   mkdir -p "$work/selftest/$abi"

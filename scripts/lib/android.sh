@@ -139,7 +139,7 @@ android_exported_symbol() {
 # quiet unless one fails.
 android_check_library() {
   local output
-  if ! output=$(bash "$root/tests/elf/check_library.sh" --library "$1" --symbol "$2" --target "$3" --api "$4" "${@:5}" 2>&1); then
+  if ! output=$(bash "$root/scripts/lib/check_library.sh" --library "$1" --symbol "$2" --target "$3" --api "$4" "${@:5}" 2>&1); then
     printf '%s\n' "$output" >&2
     return 1
   fi

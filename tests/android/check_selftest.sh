@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # Tests kestrune-selftest as a phone runs it, on the files dist.sh ships:
-#   1. every file is static (tests/elf/check_static.sh), and that check
+#   1. every file is static (scripts/lib/check_static.sh), and that check
 #      names the faults of a dynamically linked program; the VFP-only
 #      armeabi-v7a build has no NEON instruction;
 #   2. each file under qemu on every CPU its ABI names in
@@ -65,10 +65,10 @@ files+=("$vfp_selftest|armeabi-v7a")
 for entry in "${files[@]}"; do
   IFS='|' read -r file abi <<<"$entry"
   step "static, no interpreter, nothing imported: $file"
-  bash "$root/tests/elf/check_static.sh" --file "$file" --target "$abi" || fail "$file is not a static $abi executable"
+  bash "$root/scripts/lib/check_static.sh" --file "$file" --target "$abi" || fail "$file is not a static $abi executable"
 done
 step "check_static.sh names the faults of a dynamically linked program"
-if bash "$root/tests/elf/check_static.sh" --file /bin/true --target x86_64 2>"$work/dynamic.log"; then
+if bash "$root/scripts/lib/check_static.sh" --file /bin/true --target x86_64 2>"$work/dynamic.log"; then
   fail "check_static.sh passes /bin/true"
 else
   for fault in 'an interpreter (PT_INTERP)' 'a dynamic segment (PT_DYNAMIC)' 'NEEDED libraries: libc.so.6'; do

@@ -139,7 +139,7 @@ __asm__(
 // against __global_pointer$ (GNU ld does by default, lld 17 and later with
 // --relax-gp) turns accesses near it into gp-relative ones. Its own load is
 // kept from being relaxed (norelax), which would make it gp-relative too.
-// tests/elf/check_static.sh checks that _start begins so.
+// scripts/lib/check_static.sh checks that _start begins so.
 __asm__(
     ".text\n"
     ".globl _start\n"

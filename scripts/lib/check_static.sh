@@ -24,7 +24,7 @@
 # Usage: check_static.sh --file PATH --target ABI [--readelf PROGRAM] [--objdump PROGRAM]
 #   ABI: one of android/abis.txt. PROGRAM: readelf, llvm-objdump by default.
 set -euo pipefail
-. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/abis.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/abis.sh"
 
 file=
 target=

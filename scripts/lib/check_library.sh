@@ -87,7 +87,7 @@ done
 # Android ABIs take their triple, oldest API level and page size from the
 # ABI table; the Linux kinds are Debian's ports, with the page size of the
 # ABI they stand for.
-. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/abis.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/abis.sh"
 arm_profile=
 soft_float_calls=
 android=
