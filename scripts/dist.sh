@@ -52,60 +52,19 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$root/scripts/lib/android.sh"
 . "$root/scripts/lib/symbols.sh"
 
-usage() {
-  sed -n '/^# Usage:/,/^# The files/s/^# \{0,1\}//p' "$0" | sed '$d' >&2
-  exit 2
-}
-prefix_args=()
+. "$root/scripts/lib/options.sh"
 out=$root/dist
+prefix=
 aar=
 maven=
 group=
-aar_options=()
+without_class=
 compiler=
-while [[ $# -gt 0 ]]; do
-  case "$1" in
-    --prefix)
-      [[ $# -ge 2 ]] || { echo "dist.sh: --prefix needs a value" >&2; usage; }
-      prefix_args=(-DKESTRUNE_PACKAGE_PREFIX="$2")
-      prefix=$2
-      shift 2
-      ;;
-    --out)
-      [[ $# -ge 2 && -n "$2" ]] || { echo "dist.sh: --out needs a folder" >&2; usage; }
-      out=$2
-      shift 2
-      ;;
-    --aar)
-      aar=yes
-      shift
-      ;;
-    --maven)
-      [[ $# -ge 2 && -n "$2" ]] || { echo "dist.sh: --maven needs a folder" >&2; usage; }
-      maven=$2
-      shift 2
-      ;;
-    --group)
-      [[ $# -ge 2 && -n "$2" ]] || { echo "dist.sh: --group needs a value" >&2; usage; }
-      group=$2
-      shift 2
-      ;;
-    --without-class)
-      aar_options+=(--without-class)
-      shift
-      ;;
-    --compiler)
-      [[ $# -ge 2 && -n "$2" ]] || { echo "dist.sh: --compiler needs a clang release, e.g. clang-19" >&2; usage; }
-      compiler=$2
-      shift 2
-      ;;
-    -h | --help) usage ;;
-    *)
-      echo "dist.sh: unknown option '$1'" >&2
-      usage
-      ;;
-  esac
-done
+options_parse --prefix= --out= --aar --maven= --group= --without-class --compiler= -- "$@"
+prefix_args=()
+[[ -z "$prefix" ]] || prefix_args=(-DKESTRUNE_PACKAGE_PREFIX="$prefix")
+aar_options=()
+[[ -z "$without_class" ]] || aar_options+=(--without-class)
 for folder in "$out" ${maven:+"$maven"}; do
   if [[ -e "$folder" && ! -d "$folder" ]]; then
     echo "dist.sh: $folder exists and is not a folder" >&2

@@ -28,21 +28,11 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/../../scripts/lib/options.sh"
 target=
 sysroot=
-usage() {
-  sed -n '/^# Usage:/,/^[^#]/s/^# \{0,1\}//p' "$0" >&2
-  exit 2
-}
-while [[ $# -gt 0 ]]; do
-  case "$1" in
-    --target) target=${2-} ;;
-    --sysroot) sysroot=${2-} ;;
-    *) usage ;;
-  esac
-  shift 2 || usage
-done
-[[ -n "$target" && -n "$sysroot" ]] || usage
+options_parse --target= --sysroot= -- "$@"
+[[ -n "$target" && -n "$sysroot" ]] || options_refuse "needs --target and --sysroot"
 
 # armv7a-linux-androideabi16 -> arm-linux-androideabi and 16
 level=${target##*[!0-9]}

@@ -41,10 +41,6 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 . "$root/scripts/lib/android.sh"
 . "$root/scripts/lib/symbols.sh"
 
-usage() {
-  sed -n '/^# Usage:/,/^# Exit/s/^# \{0,1\}//p' "$0" | sed '$d' >&2
-  exit 2
-}
 refuse() {
   echo "aar.sh: $*; nothing written" >&2
   exit 1
@@ -70,31 +66,18 @@ prefix=
 out=
 version=
 min_sdk=
-with_class=yes
+without_class=
 check_prefix=
-while [[ $# -gt 0 ]]; do
-  case "$1" in
-    --without-class)
-      with_class=
-      shift
-      continue
-      ;;
-    --libs) libs=${2-} ;;
-    --prefix) prefix=${2-} ;;
-    --out) out=${2-} ;;
-    --version) version=${2-} ;;
-    --min-sdk) min_sdk=${2-} ;;
-    --check-prefix) check_prefix=${2-} ;;
-    *) usage ;;
-  esac
-  shift 2 || usage
-done
+. "$root/scripts/lib/options.sh"
+options_parse --libs= --prefix= --out= --version= --min-sdk= --check-prefix= --without-class -- "$@"
+with_class=yes
+[[ -z "$without_class" ]] || with_class=
 if [[ -n "$check_prefix" ]]; then
   problem=$(manifest_package_problem "$check_prefix")
   [[ -z "$problem" ]] || { echo "aar.sh: prefix '$check_prefix' cannot make an AAR: $problem" >&2; exit 1; }
   exit 0
 fi
-[[ -n "$libs" && -n "$prefix" && -n "$out" ]] || usage
+[[ -n "$libs" && -n "$prefix" && -n "$out" ]] || options_refuse "needs --libs, --prefix and --out, or --check-prefix"
 [[ -d "$libs" ]] || refuse "$libs is not a folder"
 [[ -n "$version" ]] || version=$(tr -d '[:space:]' <"$root/VERSION")
 [[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+([-+][0-9A-Za-z.-]+)?$ ]] || refuse "version '$version' is not MAJOR.MINOR.PATCH"

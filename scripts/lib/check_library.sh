@@ -44,6 +44,7 @@
 #   PROGRAM defaults to readelf / nm; GNU binutils read every architecture.
 set -euo pipefail
 
+. "$(dirname "${BASH_SOURCE[0]}")/options.sh"
 library=
 symbol=
 target=host
@@ -54,31 +55,9 @@ soname=libkestrune.so
 readelf="readelf"
 nm="nm"
 
-usage() {
-  sed -n '/^# Usage:/,/^$/s/^# \{0,1\}//p' "$0" >&2
-  exit 2
-}
 
-while [[ $# -gt 0 ]]; do
-  case "$1" in
-    --library) library=${2-} ;;
-    --symbol) symbol=${2-} ;;
-    --target) target=${2-} ;;
-    --api) api=${2-} ;;
-    --arm-mode) arm_mode=${2-} ;;
-    --debug)
-      debug=yes
-      shift
-      continue
-      ;;
-    --soname) soname=${2-} ;;
-    --readelf) readelf=${2-} ;;
-    --nm) nm=${2-} ;;
-    *) usage ;;
-  esac
-  shift 2 || usage
-done
-[[ -n "$library" && -n "$symbol" && -n "$soname" ]] || usage
+options_parse --library= --symbol= --target= --api= --arm-mode= --debug --soname= --readelf= --nm= -- "$@"
+[[ -n "$library" && -n "$symbol" && -n "$soname" ]] || options_refuse "needs --library and --symbol"
 [[ "$arm_mode" =~ ^(|thumb|arm)$ ]] || { echo "--arm-mode is thumb or arm, not '$arm_mode'" >&2; exit 2; }
 [[ -f "$library" ]] || { echo "FAIL: no such file: $library" >&2; exit 1; }
 

@@ -26,29 +26,17 @@
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/abis.sh"
 
+. "$(dirname "${BASH_SOURCE[0]}")/options.sh"
 file=
 target=
 readelf=readelf
 objdump=llvm-objdump
 
-usage() {
-  sed -n '/^# Usage:/,/^set /s/^# \{0,1\}//p' "$0" | sed '$d' >&2
-  exit 2
-}
-while [[ $# -gt 0 ]]; do
-  case "$1" in
-    --file) file=${2-} ;;
-    --target) target=${2-} ;;
-    --readelf) readelf=${2-} ;;
-    --objdump) objdump=${2-} ;;
-    *) usage ;;
-  esac
-  shift 2 || usage
-done
-[[ -n "$file" && -n "$target" ]] || usage
+options_parse --file= --target= --readelf= --objdump= -- "$@"
+[[ -n "$file" && -n "$target" ]] || options_refuse "needs --file and --target"
 [[ -f "$file" ]] || { echo "check_static.sh: no file $file" >&2; exit 2; }
 
-read -r machine bits < <(abi_elf "$target") || { echo "check_static.sh: unknown ABI '$target'" >&2; usage; }
+read -r machine bits < <(abi_elf "$target") || options_refuse "unknown ABI '$target'"
 page_size=$(abi_fact "$target" page_size)
 
 faults=()

@@ -25,33 +25,19 @@
 # refused (the reason on standard error), 2 bad arguments.
 set -euo pipefail
 
-usage() {
-  sed -n '/^# Usage:/,/^# Prints/s/^# \{0,1\}//p' "$0" | sed '$d' >&2
-  exit 2
-}
 refuse() {
   echo "maven.sh: $*" >&2
   exit 1
 }
+. "$(dirname "${BASH_SOURCE[0]}")/options.sh"
 aar=
 group=
 version=
 prefix=
 out=
 merge_with=
-while [[ $# -gt 0 ]]; do
-  case "$1" in
-    --aar) aar=${2-} ;;
-    --group) group=${2-} ;;
-    --version) version=${2-} ;;
-    --prefix) prefix=${2-} ;;
-    --out) out=${2-} ;;
-    --merge-with) merge_with=${2-} ;;
-    *) usage ;;
-  esac
-  shift 2 || usage
-done
-[[ -n "$aar" && -n "$group" && -n "$version" && -n "$prefix" && -n "$out" ]] || usage
+options_parse --aar= --group= --version= --prefix= --out= --merge-with= -- "$@"
+[[ -n "$aar" && -n "$group" && -n "$version" && -n "$prefix" && -n "$out" ]] || options_refuse "needs --aar, --group, --version, --prefix and --out"
 [[ -f "$aar" ]] || refuse "no AAR at $aar"
 [[ "$group" =~ ^[A-Za-z0-9_-]+(\.[A-Za-z0-9_-]+)*$ ]] ||
   refuse "group '$group' is not a Maven group (letters, digits, '_' and '-', separated by dots)"

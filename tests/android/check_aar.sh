@@ -39,27 +39,12 @@ aar=
 libs=
 prefix=
 min_sdk=
+without_class=
+. "$here/../../scripts/lib/options.sh"
+options_parse --aar= --libs= --prefix= --min-sdk= --without-class -- "$@"
 with_class=yes
-usage() {
-  sed -n '/^# Usage:/,/^# Exit/s/^# \{0,1\}//p' "$0" | sed '$d' >&2
-  exit 2
-}
-while [[ $# -gt 0 ]]; do
-  case "$1" in
-    --without-class)
-      with_class=
-      shift
-      continue
-      ;;
-    --aar) aar=${2-} ;;
-    --libs) libs=${2-} ;;
-    --prefix) prefix=${2-} ;;
-    --min-sdk) min_sdk=${2-} ;;
-    *) usage ;;
-  esac
-  shift 2 || usage
-done
-[[ -n "$aar" && -d "$libs" && -n "$prefix" && "$min_sdk" =~ ^[1-9][0-9]*$ ]] || usage
+[[ -z "$without_class" ]] || with_class=
+[[ -n "$aar" && -d "$libs" && -n "$prefix" && "$min_sdk" =~ ^[1-9][0-9]*$ ]] || options_refuse "needs --aar, the folder --libs, --prefix and a number --min-sdk"
 [[ -f "$framework_res" ]] || { echo "FAIL: no $framework_res (Debian's android-framework-res)" >&2; exit 1; }
 
 failures=0

@@ -46,24 +46,11 @@ prefix=
 work=
 plant=
 verify_only=
-usage() {
-  sed -n '/^# Usage:/,/^# Exit/s/^# \{0,1\}//p' "$0" | sed '$d' >&2
-  exit 2
-}
-while [[ $# -gt 0 ]]; do
-  case "$1" in
-    --libs) libs=${2-} ;;
-    --prefix) prefix=${2-} ;;
-    --work) work=${2-} ;;
-    --plant) plant=${2-} ;;
-    --verify) verify_only=${2-} ;;
-    *) usage ;;
-  esac
-  shift 2 || usage
-done
-[[ -d "$libs" && -n "$prefix" ]] || usage
-[[ -z "$plant" || "$plant" =~ ^(compressed|unaligned|tampered|activity)$ ]] || usage
-[[ -z "$verify_only" || (-z "$plant" && -z "$work") ]] || usage
+. "$root/scripts/lib/options.sh"
+options_parse --libs= --prefix= --work= --plant= --verify=verify_only -- "$@"
+[[ -d "$libs" && -n "$prefix" ]] || options_refuse "needs the folder --libs and --prefix"
+[[ -z "$plant" || "$plant" =~ ^(compressed|unaligned|tampered|activity)$ ]] || options_refuse "--plant is compressed, unaligned, tampered or activity"
+[[ -z "$verify_only" || (-z "$plant" && -z "$work") ]] || options_refuse "--verify takes no --plant or --work"
 [[ -f "$framework_res" ]] || { echo "FAIL: no $framework_res (Debian's android-framework-res)" >&2; exit 1; }
 
 abis=()

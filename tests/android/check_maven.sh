@@ -19,27 +19,14 @@
 # arguments.
 set -euo pipefail
 
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/options.sh"
 repo=
 group=
 version=
 aar=
 work=
-usage() {
-  sed -n '/^# Usage:/,/^# Exit/s/^# \{0,1\}//p' "$0" | sed '$d' >&2
-  exit 2
-}
-while [[ $# -gt 0 ]]; do
-  case "$1" in
-    --repo) repo=${2-} ;;
-    --group) group=${2-} ;;
-    --version) version=${2-} ;;
-    --aar) aar=${2-} ;;
-    --work) work=${2-} ;;
-    *) usage ;;
-  esac
-  shift 2 || usage
-done
-[[ -d "$repo" && -n "$group" && -n "$version" && -f "$aar" ]] || usage
+options_parse --repo= --group= --version= --aar= --work= -- "$@"
+[[ -d "$repo" && -n "$group" && -n "$version" && -f "$aar" ]] || options_refuse "needs the folder --repo, --group, --version and the file --aar"
 if [[ -z "$work" ]]; then
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT

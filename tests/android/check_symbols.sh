@@ -27,20 +27,9 @@ root=$(cd "$here/../.." && pwd)
 jni_libs=
 symbols=
 zip=
-usage() {
-  sed -n '/^# Usage:/,/^# Exit/s/^# \{0,1\}//p' "$0" >&2
-  exit 2
-}
-while [[ $# -gt 0 ]]; do
-  case "$1" in
-    --jni-libs) jni_libs=${2-} ;;
-    --symbols) symbols=${2-} ;;
-    --zip) zip=${2-} ;;
-    *) usage ;;
-  esac
-  shift 2 || usage
-done
-[[ -d "$jni_libs" && -d "$symbols" ]] || usage
+. "$root/scripts/lib/options.sh"
+options_parse --jni-libs= --symbols= --zip= -- "$@"
+[[ -d "$jni_libs" && -d "$symbols" ]] || options_refuse "needs the folders --jni-libs and --symbols"
 
 failures=0
 fail() {

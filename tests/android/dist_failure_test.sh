@@ -28,21 +28,11 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+. "$root/scripts/lib/options.sh"
 older=
 work=
-usage() {
-  sed -n '/^# Usage:/,/^# Exit/s/^# \{0,1\}//p' "$0" | sed '$d' >&2
-  exit 2
-}
-while [[ $# -gt 0 ]]; do
-  case "$1" in
-    --older) older=${2-} ;;
-    --work) work=${2-} ;;
-    *) usage ;;
-  esac
-  shift 2 || usage
-done
-[[ -f "$older/SHA256SUMS" && -n "$work" ]] || usage
+options_parse --older= --work= -- "$@"
+[[ -f "$older/SHA256SUMS" && -n "$work" ]] || options_refuse "needs an older dist.sh folder --older and --work"
 
 version=$(tr -d '[:space:]' <"$root/VERSION")
 . "$root/scripts/lib/checks.sh"

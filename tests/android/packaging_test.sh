@@ -28,25 +28,13 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 . "$root/scripts/lib/android.sh"
 here=$root/tests/android
 
+. "$root/scripts/lib/options.sh"
 dist=
 maven=
 prefix=com.example
 work=$root/build-android/packaging
-usage() {
-  sed -n '/^# Usage:/,/^# Exit/s/^# \{0,1\}//p' "$0" | sed '$d' >&2
-  exit 2
-}
-while [[ $# -gt 0 ]]; do
-  case "$1" in
-    --dist) dist=${2-} ;;
-    --maven) maven=${2-} ;;
-    --prefix) prefix=${2-} ;;
-    --work) work=${2-} ;;
-    *) usage ;;
-  esac
-  shift 2 || usage
-done
-[[ -d "$dist" && -d "$maven" && -n "$prefix" && -n "$work" ]] || usage
+options_parse --dist= --maven= --prefix= --work= -- "$@"
+[[ -d "$dist" && -d "$maven" && -n "$prefix" && -n "$work" ]] || options_refuse "needs the folders --dist and --maven"
 
 ensure_packages "${ANDROID_BUILD_PACKAGES[@]}" "${ANDROID_PACKAGING_PACKAGES[@]}"
 

@@ -14,25 +14,14 @@
 #            llvm-objdump reads every architecture)
 set -euo pipefail
 
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/options.sh"
 library=
 function=
 objdump=objdump
 
-usage() {
-  sed -n '/^# Usage:/,/^$/s/^# \{0,1\}//p' "$0" >&2
-  exit 2
-}
 
-while [[ $# -gt 0 ]]; do
-  case "$1" in
-    --library) library=${2-} ;;
-    --function) function=${2-} ;;
-    --objdump) objdump=${2-} ;;
-    *) usage ;;
-  esac
-  shift 2 || usage
-done
-[[ -n "$library" && -n "$function" ]] || usage
+options_parse --library= --function= --objdump= -- "$@"
+[[ -n "$library" && -n "$function" ]] || options_refuse "needs --library and --function"
 [[ -f "$library" ]] || { echo "FAIL: no such file: $library" >&2; exit 1; }
 command -v "$objdump" >/dev/null || { echo "FAIL: no objdump program: $objdump" >&2; exit 2; }
 
