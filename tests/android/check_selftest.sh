@@ -201,10 +201,11 @@ check_bench() {
 planted_line='return vceqq_u32(rgb, vdupq_n_u32(kRoundedDownColor));'
 planted=$work/planted
 rm -rf "$planted"
-mkdir -p "$planted/src/tools"
+mkdir -p "$planted/src/tools" "$planted/src/tests"
 cp -r "$root/CMakeLists.txt" "$root/VERSION" "$root/cmake" "$root/android" "$root/jni" "$root/platform" "$root/scripts" \
   "$planted/src/"
 cp -r "$root/tools/selftest" "$planted/src/tools/"
+cp -r "$root/tests/core" "$planted/src/tests/"
 step "a planted fault: the self-test from a copy of jni/ with one NEON line changed"
 if [[ $(grep -cF "$planted_line" "$planted/src/jni/effect_neon.cpp") -ne 1 ]]; then
   fail "jni/effect_neon.cpp has no line '$planted_line' to change"
