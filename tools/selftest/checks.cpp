@@ -17,7 +17,8 @@ void reportLine(void* context, const CheckOutcome& outcome) {
   CheckTally* tally = static_cast<CheckTally*>(context);
   out("check ");
   outLeft(outcome.group, 9);
-  outLeft(outcome.name, 29);
+  outLeft(outcome.name, 28);
+  outChar(' ');
   if (outcome.passed) {
     ++tally->passed;
     out("pass  ");
