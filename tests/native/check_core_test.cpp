@@ -13,7 +13,6 @@
 #include <stdint.h>
 #include <sys/resource.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -33,6 +32,22 @@ struct Outcome {
   bool passed;
   std::string text;
 };
+
+// Whether `text` is what `pattern` describes, whole: # stands for one
+// lower-case hex digit, * for any run of characters, the rest for itself.
+bool matches(const char* pattern, const char* text) {
+  if (*pattern == '\0') return *text == '\0';
+  if (*pattern == '*') {
+    for (const char* rest = text;; ++rest) {
+      if (matches(pattern + 1, rest)) return true;
+      if (*rest == '\0') return false;
+    }
+  }
+  if (*text == '\0') return false;
+  const bool hex = (*text >= '0' && *text <= '9') || (*text >= 'a' && *text <= 'f');
+  if (*pattern == '#' ? !hex : *pattern != *text) return false;
+  return matches(pattern + 1, text + 1);
+}
 
 void collect(void* context, const CheckOutcome& outcome) {
   static_cast<std::vector<Outcome>*>(context)->push_back(
@@ -119,7 +134,7 @@ struct PlantedKernel {
   RowFunction row;
   void (*check)(const CheckKernel& kernel, const Reporter& reporter);
   const char* group;
-  const char* message;  // a regular expression
+  const char* message;  // as matches() reads it
 };
 
 void checkBoundsWithoutPages(const CheckKernel& kernel, const Reporter& reporter) {
@@ -128,19 +143,17 @@ void checkBoundsWithoutPages(const CheckKernel& kernel, const Reporter& reporter
 
 const PlantedKernel kPlantedKernels[] = {
     {"a wrong word in a tail", wrongInTheTail, checkLengths, "lengths",
-     "^offset 0, length 1: word 0 \\(in the run\\) was 0x[0-9a-f]{8}, got 0x[0-9a-f]{8}, expected "
-     "0x[0-9a-f]{8}$"},
+     "offset 0, length 1: word 0 (in the run) was 0x########, got 0x########, expected 0x########"},
     {"a wrong word at an odd offset", wrongAtAnOddOffset, checkLengths, "lengths",
-     "^offset 1, length 1: word 1 \\(in the run\\)"},
+     "offset 1, length 1: word 1 (in the run) *"},
     {"a wrong word past 7 words", wrongFromTheEighthWord, checkLengths, "lengths",
-     "^offset 0, length 8: word 7 \\(in the run\\)"},
+     "offset 0, length 8: word 7 (in the run) *"},
     {"a word written past the run", writesOnePastTheRun, checkLengths, "lengths",
-     "^offset 0, length 0: word 0 \\(outside the run\\) was 0x[0-9a-f]{8}, got 0x[0-9a-f]{8}, expected it "
-     "kept$"},
+     "offset 0, length 0: word 0 (outside the run) was 0x########, got 0x########, expected it kept"},
     {"white one level off", wrongForWhite, checkEdges, "edges",
-     "^colour 0x[0-9a-f]{2}ffffff at word 0, offset 0, length 1: word 0 is 0xff010101, expected 0xff000000$"},
+     "colour 0x##ffffff at word 0, offset 0, length 1: word 0 is 0xff010101, expected 0xff000000"},
     {"a word written past the run, no pages", writesOnePastTheRun, checkBoundsWithoutPages, "bounds",
-     "^length 0 ending at 16 guard words: word 16 \\(outside the run\\)"},
+     "length 0 ending at 16 guard words: word 16 (outside the run) *"},
 };
 
 TEST(CheckCore, ReportsEachPlantedKernelFaultByItsOwnMessage) {
@@ -151,8 +164,7 @@ TEST(CheckCore, ReportsEachPlantedKernelFaultByItsOwnMessage) {
     EXPECT_EQ(outcomes[0].group, fault.group) << fault.fault;
     EXPECT_EQ(outcomes[0].name, fault.fault);
     EXPECT_FALSE(outcomes[0].passed) << fault.fault;
-    EXPECT_TRUE(std::regex_search(outcomes[0].text, std::regex(fault.message)))
-        << fault.fault << ": " << outcomes[0].text;
+    EXPECT_TRUE(matches(fault.message, outcomes[0].text.c_str())) << fault.fault << ": " << outcomes[0].text;
   }
 }
 
@@ -267,31 +279,30 @@ struct PlantedEntry {
   const char* fault;
   EntryFunction entry;
   const char* caseName;  // of the core's table
-  const char* message;   // a regular expression
+  const char* message;   // as matches() reads it
 };
 
 const PlantedEntry kPlantedEntries[] = {
     {"no log line", refusesFormatsWith<ANDROID_LOG_ERROR, &kNoTag, &kRightLine>, "format RGB_565",
-     "^nothing logged; expected \"AndroidBitmap format is not RGBA_8888 ! format=4\"$"},
+     "nothing logged; expected \"AndroidBitmap format is not RGBA_8888 ! format=4\""},
     {"a wrong log line", refusesFormatsWith<ANDROID_LOG_ERROR, &kKestrune, &kWrongLine>, "format RGB_565",
-     "^logged \"AndroidBitmap format is not RGBA ! format=4\"; expected \"AndroidBitmap format is not "
-     "RGBA_8888 ! format=4\"$"},
+     "logged \"AndroidBitmap format is not RGBA ! format=4\"; expected \"AndroidBitmap format is not "
+     "RGBA_8888 ! format=4\""},
     {"a wrong tag", refusesFormatsWith<ANDROID_LOG_ERROR, &kLowerCaseTag, &kRightLine>, "format RGB_565",
-     "^logged under the tag \"kestrune\"; expected \"Kestrune\"$"},
+     "logged under the tag \"kestrune\"; expected \"Kestrune\""},
     {"a wrong priority", refusesFormatsWith<ANDROID_LOG_WARN, &kKestrune, &kRightLine>, "format RGB_565",
-     "^logged at priority 5; expected 6 \\(ERROR\\)$"},
-    {"a lock without its unlock", locksAndNeverUnlocks, "packed 7 x 5", "^a lock without its unlock"},
+     "logged at priority 5; expected 6 (ERROR)"},
+    {"a lock without its unlock", locksAndNeverUnlocks, "packed 7 x 5", "a lock without its unlock*"},
     {"words written after the unlock", convertsAfterTheUnlock, "packed 7 x 5",
-     "^word 16 was written after the unlock: 0x[0-9a-f]{8} at the unlock, 0xff[0-9a-f]{6} when the call "
-     "returned$"},
+     "word 16 was written after the unlock: 0x######## at the unlock, 0xff###### when the call returned"},
     {"a platform call too many", asksForTheInfoTwice, "packed 7 x 5",
-     "^platform calls: getInfo, getInfo, lockPixels, unlockPixels; expected getInfo, lockPixels, "
-     "unlockPixels$"},
+     "platform calls: getInfo, getInfo, lockPixels, unlockPixels; expected getInfo, lockPixels, "
+     "unlockPixels"},
     {"padding converted", convertsThePaddingToo, "padded 5 x 4, stride 8 words",
-     "^word 21 \\(not a pixel\\) was 0x[0-9a-f]{8}, got 0xff[0-9a-f]{6}, expected it kept$"},
-    {"a line logged on success", logsOnSuccess, "packed 7 x 5", "^logged \"converted\"; expected nothing$"},
+     "word 21 (not a pixel) was 0x########, got 0xff######, expected it kept"},
+    {"a line logged on success", logsOnSuccess, "packed 7 x 5", "logged \"converted\"; expected nothing"},
     {"another JNIEnv", callsWithAnotherEnvironment, "getInfo fails",
-     "^a platform call came with another JNIEnv than the caller's$"},
+     "a platform call came with another JNIEnv than the caller's"},
 };
 
 const EntryCase& entryCaseNamed(const char* name) {
@@ -310,8 +321,7 @@ TEST(CheckCore, ReportsEachPlantedEntryFaultByItsOwnMessage) {
     ASSERT_EQ(outcomes.size(), 1u) << fault.fault;
     EXPECT_EQ(outcomes[0].group, "entry") << fault.fault;
     EXPECT_FALSE(outcomes[0].passed) << fault.fault;
-    EXPECT_TRUE(std::regex_search(outcomes[0].text, std::regex(fault.message)))
-        << fault.fault << ": " << outcomes[0].text;
+    EXPECT_TRUE(matches(fault.message, outcomes[0].text.c_str())) << fault.fault << ": " << outcomes[0].text;
   }
 }
 
@@ -342,25 +352,27 @@ TEST(CheckCore, ReportsEachPlantedColourFaultByItsOwnMessage) {
     bool passed;
     const char* message;
   } expected[] = {
-      {"exact", true, "^all 16777216 colours$"},
+      {"exact", true, "all 16777216 colours"},
       {"end of a chunk", false,
-       "^first wrong colour: input 0x[0-9a-f]{2}80ffff, got 0xff[0-9a-f]{6}, expected 0xff[0-9a-f]{6}; 1 of "
-       "16777216 colours differ$"},
+       "first wrong colour: input 0x##80ffff, got 0xff######, expected 0xff######; 1 of 16777216 colours "
+       "differ"},
       // Every alpha but 0xFF shows: about 255 in 256 colours.
       {"alpha kept", false,
-       "^first wrong colour: input 0x([0-9a-f]{2})[0-9a-f]{6}, got 0x\\1[0-9a-f]{6}, expected "
-       "0xff[0-9a-f]{6}; "
-       "1[0-9]{7} of 16777216 colours differ$"},
-      {"entry point", true, "^256 x 256 bitmaps, packed and padded rows$"},
-      {"entry point, platform calls", false, "^a word after the last row changed \\(red 0\\)$"},
+       "first wrong colour: input 0x########, got 0x########, expected 0xff######; 16###### of 16777216 "
+       "colours differ"},
+      {"entry point", true, "256 x 256 bitmaps, packed and padded rows"},
+      {"entry point, platform calls", false, "a word after the last row changed (red 0)"},
   };
   for (size_t i = 0; i < outcomes.size(); ++i) {
     EXPECT_EQ(outcomes[i].group, "colours");
     EXPECT_EQ(outcomes[i].name, expected[i].name);
     EXPECT_EQ(outcomes[i].passed, expected[i].passed) << outcomes[i].name << ": " << outcomes[i].text;
-    EXPECT_TRUE(std::regex_search(outcomes[i].text, std::regex(expected[i].message)))
+    EXPECT_TRUE(matches(expected[i].message, outcomes[i].text.c_str()))
         << outcomes[i].name << ": " << outcomes[i].text;
   }
+  // The kept alpha shows as the input's: "input 0xAA......, got 0xAA......".
+  const std::string& alphaKept = outcomes[2].text;
+  EXPECT_EQ(alphaKept.substr(28, 2), alphaKept.substr(44, 2)) << alphaKept;
 }
 
 }  // namespace
