@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 #include <stdint.h>
-#include <string.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -92,7 +92,7 @@ TEST_P(EffectKernelTest, EveryLengthAndOffsetStaysInItsHeapBlock) {
       std::unique_ptr<uint32_t[]> block(new uint32_t[offset + length]);
       std::vector<uint32_t> original(offset + length);
       for (uint32_t& word : original) word = static_cast<uint32_t>(random());
-      memcpy(block.get(), original.data(), original.size() * sizeof(uint32_t));
+      std::copy(original.begin(), original.end(), block.get());
       GetParam().row(block.get() + offset, length);
       Message message;
       clearMessage(&message);
