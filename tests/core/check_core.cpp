@@ -340,8 +340,9 @@ bool compareWords(const uint32_t* original, const uint32_t* got, size_t count, c
   return kept(count);
 }
 
-// One run of `length` words at `offset` of `count` words: converted, every
-// other word kept; the first difference into message after `where`.
+// One run of `length` words at `offset` of `count` words, which hold
+// `original`: converted, every other word kept; the first difference is
+// added to `message`, after what the caller put there.
 bool runKeepsItsBounds(const CheckKernel& kernel, uint32_t* words, const uint32_t* original, size_t count,
                        size_t offset, size_t length, Message* message) {
   copyWords(words, original, count);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <stdint.h>
 
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,15 @@
 
 using namespace kestrune;
 using checks::EntryCase;
+
+namespace kestrune {
+namespace checks {
+
+// GoogleTest prints an entry case by its name.
+void PrintTo(const EntryCase& entryCase, std::ostream* out) { *out << entryCase.name; }
+
+}  // namespace checks
+}  // namespace kestrune
 
 namespace {
 
