@@ -60,8 +60,51 @@ class EffectKernelTest : public ::testing::TestWithParam<RowKernel> {
   }
 };
 
+struct ColourOutcome {
+  std::string kernel;
+  bool passed;
+  std::string text;
+};
+
+void keepColourOutcome(void* context, const CheckOutcome& outcome) {
+  static_cast<std::vector<ColourOutcome>*>(context)->push_back(
+      ColourOutcome{outcome.name, outcome.passed, outcome.text});
+}
+
+// The colour check of every kernel whose EveryColourMatchesScalar this
+// process runs, in one pass: each chunk's expected words are computed once
+// for all of them. (The sanitized cross builds run the whole program on
+// each CPU; elsewhere each process runs one case.)
+const std::vector<ColourOutcome>& colourOutcomes() {
+  static const std::vector<ColourOutcome> outcomes = [] {
+    const std::string prefix = "EveryColourMatchesScalar/";
+    std::vector<RowKernel> selected;
+    const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+    for (int s = 0; s < unit.total_test_suite_count(); ++s) {
+      const ::testing::TestSuite& suite = *unit.GetTestSuite(s);
+      for (int t = 0; t < suite.total_test_count(); ++t) {
+        const ::testing::TestInfo& test = *suite.GetTestInfo(t);
+        const std::string name = test.name();
+        if (!test.should_run() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        for (const RowKernel& kernel : kernelsUnderTest()) {
+          if (kernel.runnable && name.substr(prefix.size()) == kernel.name) selected.push_back(kernel);
+        }
+      }
+    }
+    std::vector<ColourOutcome> kept;
+    checkColours(selected.data(), selected.size(), nullptr, Reporter{keepColourOutcome, &kept});
+    return kept;
+  }();
+  return outcomes;
+}
+
 TEST_P(EffectKernelTest, EveryColourMatchesScalar) {
-  checkColours(&GetParam(), 1, nullptr, googleTestReporter());
+  for (const ColourOutcome& outcome : colourOutcomes()) {
+    if (outcome.kernel != GetParam().name) continue;
+    EXPECT_TRUE(outcome.passed) << "check colours " << outcome.kernel << ": " << outcome.text;
+    return;
+  }
+  FAIL() << "the colour check did not report " << GetParam().name;
 }
 
 TEST_P(EffectKernelTest, EveryLengthAndOffsetRewritesOnlyTheRun) {
