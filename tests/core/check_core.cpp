@@ -51,8 +51,9 @@ bool textEquals(const char* a, const char* b) {
   return *a == *b;
 }
 
+// memcpy: under AddressSanitizer one checked range, not a check per word.
 void copyWords(uint32_t* to, const uint32_t* from, size_t count) {
-  for (size_t i = 0; i < count; ++i) to[i] = from[i];
+  if (count != 0) __builtin_memcpy(to, from, count * sizeof(uint32_t));
 }
 
 void report(const Reporter& reporter, const char* group, const char* name, bool passed, const char* text) {
@@ -460,6 +461,28 @@ namespace {
 // and each colour field alone at 255.
 const uint32_t kEdgeColours[] = {0xFFFFFF, 0x000000, kRoundedDownColor, 0xFF0000, 0x00FF00, 0x0000FF};
 
+// Apart from the loop, so that its message takes no stack there (which
+// AddressSanitizer would poison and unpoison on every pass).
+__attribute__((noinline)) void reportEdgeFailure(const Reporter& reporter, const CheckKernel& kernel,
+                                                 uint32_t edge, size_t position, size_t offset, size_t length,
+                                                 size_t word, uint32_t got, uint32_t want) {
+  Message message;
+  clearMessage(&message);
+  put(&message, "colour ");
+  putWord(&message, edge);
+  put(&message, " at word ");
+  putDecimal(&message, static_cast<uint32_t>(position));
+  put(&message, ", ");
+  putRun(&message, offset, length);
+  put(&message, "word ");
+  putDecimal(&message, static_cast<uint32_t>(word));
+  put(&message, " is ");
+  putWord(&message, got);
+  put(&message, ", expected ");
+  putWord(&message, want);
+  report(reporter, "edges", kernel.name, false, message.text);
+}
+
 }  // namespace
 
 void checkEdges(const CheckKernel& kernel, const Reporter& reporter) {
@@ -484,21 +507,7 @@ void checkEdges(const CheckKernel& kernel, const Reporter& reporter) {
             const bool inRun = i >= offset && i < offset + length;
             const uint32_t want = i == position ? edgeConverted : inRun ? converted[i] : original[i];
             if (buffer[i] == want) continue;
-            Message message;
-            clearMessage(&message);
-            put(&message, "colour ");
-            putWord(&message, edge);
-            put(&message, " at word ");
-            putDecimal(&message, static_cast<uint32_t>(position));
-            put(&message, ", ");
-            putRun(&message, offset, length);
-            put(&message, "word ");
-            putDecimal(&message, static_cast<uint32_t>(i));
-            put(&message, " is ");
-            putWord(&message, buffer[i]);
-            put(&message, ", expected ");
-            putWord(&message, want);
-            report(reporter, "edges", kernel.name, false, message.text);
+            reportEdgeFailure(reporter, kernel, edge, position, offset, length, i, buffer[i], want);
             return;
           }
         }
