@@ -2,7 +2,10 @@
 // Drives the exported entry point with whatever bitmap the input describes:
 // the platform's statuses, the reported width, height, stride and format, and
 // the pixel bytes. The pixel memory is exactly stride x height bytes and ends
-// at an inaccessible page, so a write or read past the raster faults.
+// at an inaccessible page, so a write or read past the raster faults. The
+// check core (tests/core) judges the run: the platform calls, the one log
+// line, the lock, the pixels, every other word, nothing written after the
+// unlock.
 //
 // Input layout (little-endian, zero past the end): getInfo status, lock
 // status, unlock status, format, width, stride, height (each a selector byte,
@@ -17,9 +20,12 @@
 #include <vector>
 
 #include "bitmap.h"
+#include "check_core.h"
+#include "double_entry_platform.h"
 #include "fuzz_input.h"
 #include "guarded_memory.h"
-#include "platform_double.h"
+
+using namespace kestrune::checks;
 
 namespace {
 
@@ -44,19 +50,6 @@ const size_t kMaxPixelBytes = 1u << 20;
 // Bitmaps the library must refuse before locking get at most this much:
 // their claimed size can be anything, and any access faults just the same.
 const size_t kMaxRefusedBytes = 4096;
-
-// The negative gray restated here, so the check does not trust the
-// library's own arithmetic: one rounding per operation, no contraction.
-FUZZ_UNTRACED uint32_t referenceNegativeGray(uint32_t word) {
-  const double red = static_cast<double>((word >> 16) & 0xFF);
-  const double green = static_cast<double>((word >> 8) & 0xFF);
-  const double blue = static_cast<double>(word & 0xFF);
-  double luma = red * 0.298912;
-  luma = luma + green * 0.586611;
-  luma = luma + blue * 0.114478;
-  const int32_t level = static_cast<int32_t>(255.0 - luma);
-  return 0xFF000000u | static_cast<uint32_t>(level) * 0x010101u;
-}
 
 // Zero, small positive, small negative, or any 32-bit status.
 int readStatus(FuzzInput* in) {
@@ -116,32 +109,9 @@ uint32_t readStride(FuzzInput* in, uint32_t width) {
   }
 }
 
-enum Outcome { kConverted, kGetInfoFailed, kWrongFormat, kBadStride, kLockFailed };
-
 GuardedRegion region;
-std::vector<uint8_t> original(kMaxPixelBytes);
-
-FUZZ_UNTRACED void expectUnchanged(const uint8_t* pixels, size_t size) {
-  FUZZ_CHECK(memcmp(pixels, original.data(), size) == 0, "a refused bitmap was modified");
-}
-
-FUZZ_UNTRACED void expectConverted(const uint8_t* pixels, const AndroidBitmapInfo& info) {
-  for (uint32_t y = 0; y < info.height; ++y) {
-    const size_t rowStart = static_cast<size_t>(y) * info.stride;
-    for (uint32_t x = 0; x < info.width; ++x) {
-      uint32_t before, after;
-      memcpy(&before, original.data() + rowStart + 4u * x, 4);
-      memcpy(&after, pixels + rowStart + 4u * x, 4);
-      FUZZ_CHECK(after == referenceNegativeGray(before),
-                 "pixel (%u, %u): 0x%08x became 0x%08x, expected 0x%08x", x, y, before, after,
-                 referenceNegativeGray(before));
-    }
-    const size_t rowBytes = 4u * static_cast<size_t>(info.width);
-    FUZZ_CHECK(memcmp(pixels + rowStart + rowBytes, original.data() + rowStart + rowBytes,
-                      info.stride - rowBytes) == 0,
-               "padding after row %u was modified", y);
-  }
-}
+std::vector<uint32_t> original(kMaxPixelBytes / 4);
+std::vector<uint32_t> atUnlock(kMaxPixelBytes / 4);
 
 }  // namespace
 
@@ -152,74 +122,58 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput in = {data, size, 0};
-  FakeBitmap bitmap;
-  bitmap.getInfoStatus = readStatus(&in);
-  bitmap.lockStatus = readStatus(&in);
-  bitmap.unlockStatus = readStatus(&in);
-  AndroidBitmapInfo& info = bitmap.info;
-  info.format = readFormat(&in);
-  info.width = readSize(&in);
-  info.stride = readStride(&in, info.width);
-  info.height = readSize(&in);
-  info.flags = 0;
+  EntryCase run = {};
+  run.name = "fuzz input";
+  run.getInfoStatus = readStatus(&in);
+  run.lockStatus = readStatus(&in);
+  run.unlockStatus = readStatus(&in);
+  run.format = readFormat(&in);
+  run.width = readSize(&in);
+  run.strideBytes = readStride(&in, run.width);
+  run.height = readSize(&in);
   const size_t rasterLimit = readRasterLimit(&in);
 
-  const bool layoutAccepted = info.format == ANDROID_BITMAP_FORMAT_RGBA_8888 &&
-                              info.stride >= 4ull * info.width && info.stride % 4 == 0;
+  const bool layoutAccepted = run.format == ANDROID_BITMAP_FORMAT_RGBA_8888 &&
+                              run.strideBytes >= 4ull * run.width && run.strideBytes % 4 == 0;
   if (layoutAccepted) {
     // The library will lock and write these: keep the raster within bounds.
-    info.height %= static_cast<uint32_t>(rasterLimit / (info.stride > 0 ? info.stride : 1) + 1);
+    run.height %= static_cast<uint32_t>(rasterLimit / (run.strideBytes > 0 ? run.strideBytes : 1) + 1);
   }
-  const uint64_t claimedBytes = static_cast<uint64_t>(info.stride) * info.height;
+  const uint64_t claimedBytes = static_cast<uint64_t>(run.strideBytes) * run.height;
   const uint64_t limit = layoutAccepted ? kMaxPixelBytes : kMaxRefusedBytes;
-  const size_t pixelBytes = static_cast<size_t>(claimedBytes < limit ? claimedBytes : limit);
-  uint8_t* pixels = placeGuarded(&region, pixelBytes, 0);
-  fillFromInput(&in, original.data(), pixelBytes);
-  if (pixelBytes > 0) {
-    memcpy(pixels, original.data(), pixelBytes);
+  // Whole words, ending at the guard page: a refused bitmap's claimed size
+  // need not be.
+  const size_t words = static_cast<size_t>((claimedBytes < limit ? claimedBytes : limit) + 3) / 4;
+  uint32_t* pixels = reinterpret_cast<uint32_t*>(placeGuarded(&region, words * 4, 0));
+  fillFromInput(&in, reinterpret_cast<uint8_t*>(original.data()), words * 4);
+  if (words > 0) {
+    memcpy(pixels, original.data(), words * 4);
   }
-  bitmap.pixels = pixels;
 
-  Outcome expected = kConverted;
+  // What the library must do with it: the first check that fails decides.
   char message[128] = "";
-  if (bitmap.getInfoStatus < 0) {
-    expected = kGetInfoFailed;
-    snprintf(message, sizeof message, "AndroidBitmap_getInfo() failed ! error=%d", bitmap.getInfoStatus);
-  } else if (info.format != ANDROID_BITMAP_FORMAT_RGBA_8888) {
-    expected = kWrongFormat;
-    snprintf(message, sizeof message, "AndroidBitmap format is not RGBA_8888 ! format=%d", info.format);
+  run.calls = 1;
+  if (run.getInfoStatus < 0) {
+    snprintf(message, sizeof message, "AndroidBitmap_getInfo() failed ! error=%d", run.getInfoStatus);
+  } else if (run.format != ANDROID_BITMAP_FORMAT_RGBA_8888) {
+    snprintf(message, sizeof message, "AndroidBitmap format is not RGBA_8888 ! format=%d", run.format);
   } else if (!layoutAccepted) {
-    expected = kBadStride;
-    snprintf(message, sizeof message, "AndroidBitmap stride is invalid ! stride=%u", info.stride);
-  } else if (bitmap.lockStatus < 0) {
-    expected = kLockFailed;
-    snprintf(message, sizeof message, "AndroidBitmap_lockPixels() failed ! error=%d", bitmap.lockStatus);
-  }
-
-  int receiver = 0;
-  KESTRUNE_EFFECT_NATIVE(nullptr, reinterpret_cast<jobject>(&receiver), asJobject(&bitmap));
-
-  const std::vector<LogLine> lines = takeLogLines();
-  std::vector<PlatformCall> calls = {PlatformCall::GetInfo};
-  if (expected == kConverted) {
-    expectConverted(pixels, info);
-    FUZZ_CHECK(lines.empty(), "a converted bitmap logged \"%s\"", lines.front().message.c_str());
-    calls.push_back(PlatformCall::LockPixels);
-    calls.push_back(PlatformCall::UnlockPixels);
+    snprintf(message, sizeof message, "AndroidBitmap stride is invalid ! stride=%u", run.strideBytes);
+  } else if (run.lockStatus < 0) {
+    run.calls = 2;
+    snprintf(message, sizeof message, "AndroidBitmap_lockPixels() failed ! error=%d", run.lockStatus);
   } else {
-    expectUnchanged(pixels, pixelBytes);
-    FUZZ_CHECK(lines.size() == 1, "%zu log lines for a refused bitmap, expected \"%s\"", lines.size(),
-               message);
-    FUZZ_CHECK(
-        lines[0].priority == ANDROID_LOG_ERROR && lines[0].tag == "Kestrune" && lines[0].message == message,
-        "logged %d/%s \"%s\", expected 6/Kestrune \"%s\"", lines[0].priority, lines[0].tag.c_str(),
-        lines[0].message.c_str(), message);
-    if (expected == kLockFailed) {
-      calls.push_back(PlatformCall::LockPixels);
-    }
+    run.calls = 3;
+    run.converted = true;
   }
-  FUZZ_CHECK(bitmap.calls == calls, "platform calls out of order: %zu made, %zu expected",
-             bitmap.calls.size(), calls.size());
-  FUZZ_CHECK(bitmap.lockDepth == 0, "%d locks left unbalanced", bitmap.lockDepth);
+  run.logged = run.converted ? nullptr : message;
+
+  const EntryMemory memory = {pixels, original.data(), words, 0, atUnlock.data()};
+  Message wrong;
+  clearMessage(&wrong);
+  FUZZ_CHECK(runEntryCase(run, memory, recordingDouble(KESTRUNE_EFFECT_NATIVE), &wrong),
+             "getInfo %d, lockPixels %d, unlockPixels %d, format %d, %u x %u, stride %u: %s",
+             run.getInfoStatus, run.lockStatus, run.unlockStatus, run.format, run.width, run.height,
+             run.strideBytes, wrong.text);
   return 0;
 }

@@ -2,7 +2,8 @@
 // Runs the transform over rasters of any size placed at any word alignment:
 // either a chosen word offset (0..63) into a page with canary words around
 // the raster, or ending exactly at an inaccessible page. Each pass must
-// turn every word into effectPixel of what it held and touch nothing else.
+// turn every word into effectPixel of what it held and touch nothing else,
+// as the check core's comparison (tests/core) judges it.
 //
 // Input layout: placement byte (bit 7: end at the guard page; bits 0-5:
 // word offset into the page), raster size (16 bits: 0x4C47 up to 64 Ki
@@ -14,6 +15,7 @@
 
 #include <vector>
 
+#include "check_core.h"
 #include "effect.h"
 #include "effect_kernels.h"
 #include "fuzz_input.h"
@@ -21,6 +23,7 @@
 #include "row_kernels.h"
 
 using namespace kestrune;
+using namespace kestrune::checks;
 
 namespace {
 
@@ -58,27 +61,16 @@ FUZZ_UNTRACED void fillCanaries(uint32_t* from, uint32_t* to) {
   }
 }
 
-FUZZ_UNTRACED void expectCanaries(const uint32_t* from, const uint32_t* to, const char* pass,
-                                  const char* where) {
-  for (const uint32_t* word = from; word < to; ++word) {
-    FUZZ_CHECK(*word == kCanary, "%s: word %td %s the raster was overwritten with 0x%08x", pass, word - from,
-               where, *word);
-  }
-}
-
-FUZZ_UNTRACED void expectTransformed(const uint32_t* pixels, size_t count, const char* pass) {
-  for (size_t i = 0; i < count; ++i) {
-    const uint32_t expected = effectPixel(original[i]);
-    FUZZ_CHECK(pixels[i] == expected, "%s: word %zu of %zu: 0x%08x became 0x%08x, expected 0x%08x", pass, i,
-               count, original[i], pixels[i], expected);
-  }
-}
+// The words from the raster's first page to the guard page, as they were
+// before a pass: canaries around the original pixels.
+std::vector<uint32_t> window;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The region adds a page of its own: room for the gap after the raster.
   reserveGuardedRegion(&region, kMaxWords * 4);
+  window.resize(static_cast<size_t>(region.end - region.base) / 4);
   const std::vector<RowKernel> kernels = rowKernels(kernelCpuFeatures());
   for (const RowKernel& kernel : kernels) {
     if (kernel.runnable) availableKernels.push_back(kernel);
@@ -110,6 +102,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       reinterpret_cast<uint32_t*>(reinterpret_cast<uintptr_t>(pixels) & ~static_cast<uintptr_t>(page - 1));
   uint32_t* guard = reinterpret_cast<uint32_t*>(region.end);
   fillFromInput(&in, reinterpret_cast<uint8_t*>(original.data()), bytes);
+  const size_t first = static_cast<size_t>(pixels - firstPage);
+  const size_t words = static_cast<size_t>(guard - firstPage);
+  fillCanaries(window.data(), window.data() + words);
+  if (bytes > 0) {
+    memcpy(window.data() + first, original.data(), bytes);
+  }
 
   // kernel null: effectPixels over width x height; otherwise the kernel over
   // all count words.
@@ -124,9 +122,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
       kernel->row(pixels, count);
     }
-    expectTransformed(pixels, count, pass);
-    expectCanaries(firstPage, pixels, pass, "before");
-    expectCanaries(pixels + count, guard, pass, "after");
+    // Both write the raster's words, packed, as one stretch.
+    Message message;
+    clearMessage(&message);
+    FUZZ_CHECK(
+        compareRaster(window.data(), firstPage, words,
+                      Raster{first, static_cast<uint32_t>(count), count > 0 ? 1u : 0u, count}, &message),
+        "%s over %u x %u words at word %zu of a %zu-word window: %s", pass, width, height, first, words,
+        message.text);
   };
 
   runPass("effectPixels", nullptr);

@@ -85,6 +85,15 @@ ENTRY_POINT = {
     "padded_1000x250": entry(OK, OK, OK, RGBA, half_size(1000), padded(24), byte_size(250), LARGE_RASTER, 64),
 }
 
+# Runs that end exactly at the guard page 0-3 words past a whole number of
+# each kernel's block (4 words: SSE2, SSSE3; 8: AVX2; 16: AVX-512; 24: the
+# dot-product loop and ARMv7's NEON loop; 32: arm64's NEON loop), so that a
+# main loop reading or writing a block ahead faults at once.
+BLOCK_LENGTHS = sorted({2 * block + extra for block in (4, 8, 16, 24, 32) for extra in range(4)})
+for length in BLOCK_LENGTHS:
+    ENTRY_POINT["row_of_%d_ending_at_guard" % length] = entry(OK, OK, OK, RGBA, byte_size(length), PACKED,
+                                                              byte_size(1), SMALL_RASTER, length)
+
 
 def transform(placement, limit, width, height, count):
     return bytes([placement]) + u16(limit) + u16(width) + bytes([height]) + pixels(count)
@@ -99,6 +108,8 @@ TRANSFORM = {
     "4096_words_ending_at_guard": transform(END_AT_GUARD | 5, 0x4D31, 4096, 1, 64),
     "65535_words_at_offset_1": transform(1, 0x4C47, 65535, 1, 64),
 }
+for length in BLOCK_LENGTHS:
+    TRANSFORM["run_of_%d_ending_at_guard" % length] = transform(END_AT_GUARD, 0, length, 1, length)
 
 
 def write(folder, seeds):

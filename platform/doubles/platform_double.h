@@ -8,6 +8,8 @@
 #include <android/bitmap.h>
 #include <android/log.h>
 #include <jni.h>
+#include <stddef.h>
+#include <stdint.h>
 
 #include <string>
 #include <vector>
@@ -25,10 +27,19 @@ struct FakeBitmap {
   // false: a successful lock writes no address at all, as a faulty platform
   // might.
   bool lockWritesAddress = true;
+  // The JNIEnv every call must come with; nullptr: any.
+  JNIEnv* env = nullptr;
+  // At the first unlock, snapshotWords words from snapshotFrom are copied
+  // to snapshotTo, so that a test sees what was written after it.
+  const uint32_t* snapshotFrom = nullptr;
+  uint32_t* snapshotTo = nullptr;
+  size_t snapshotWords = 0;
 
   // What the library did with it, in order.
   std::vector<PlatformCall> calls;
   int lockDepth = 0;  // locks minus unlocks that the platform accepted
+  bool foreignEnvironment = false;
+  bool snapshotTaken = false;
 };
 
 struct LogLine {

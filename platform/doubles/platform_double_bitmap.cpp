@@ -5,22 +5,25 @@
 
 namespace {
 
-FakeBitmap* fakeOf(jobject jbitmap) { return reinterpret_cast<FakeBitmap*>(jbitmap); }
+FakeBitmap* fakeOf(JNIEnv* env, jobject jbitmap, PlatformCall call) {
+  FakeBitmap* bitmap = reinterpret_cast<FakeBitmap*>(jbitmap);
+  bitmap->calls.push_back(call);
+  if (bitmap->env != nullptr && env != bitmap->env) bitmap->foreignEnvironment = true;
+  return bitmap;
+}
 
 }  // namespace
 
-extern "C" int AndroidBitmap_getInfo(JNIEnv*, jobject jbitmap, AndroidBitmapInfo* info) {
-  FakeBitmap* bitmap = fakeOf(jbitmap);
-  bitmap->calls.push_back(PlatformCall::GetInfo);
+extern "C" int AndroidBitmap_getInfo(JNIEnv* env, jobject jbitmap, AndroidBitmapInfo* info) {
+  FakeBitmap* bitmap = fakeOf(env, jbitmap, PlatformCall::GetInfo);
   if (bitmap->getInfoStatus >= 0) {
     *info = bitmap->info;
   }
   return bitmap->getInfoStatus;
 }
 
-extern "C" int AndroidBitmap_lockPixels(JNIEnv*, jobject jbitmap, void** addrPtr) {
-  FakeBitmap* bitmap = fakeOf(jbitmap);
-  bitmap->calls.push_back(PlatformCall::LockPixels);
+extern "C" int AndroidBitmap_lockPixels(JNIEnv* env, jobject jbitmap, void** addrPtr) {
+  FakeBitmap* bitmap = fakeOf(env, jbitmap, PlatformCall::LockPixels);
   if (bitmap->lockStatus >= 0) {
     if (bitmap->lockWritesAddress) *addrPtr = bitmap->pixels;
     ++bitmap->lockDepth;
@@ -28,11 +31,14 @@ extern "C" int AndroidBitmap_lockPixels(JNIEnv*, jobject jbitmap, void** addrPtr
   return bitmap->lockStatus;
 }
 
-extern "C" int AndroidBitmap_unlockPixels(JNIEnv*, jobject jbitmap) {
-  FakeBitmap* bitmap = fakeOf(jbitmap);
-  bitmap->calls.push_back(PlatformCall::UnlockPixels);
+extern "C" int AndroidBitmap_unlockPixels(JNIEnv* env, jobject jbitmap) {
+  FakeBitmap* bitmap = fakeOf(env, jbitmap, PlatformCall::UnlockPixels);
   if (bitmap->lockDepth > 0) {
     --bitmap->lockDepth;
+  }
+  if (bitmap->snapshotTo != nullptr && !bitmap->snapshotTaken) {
+    for (size_t i = 0; i < bitmap->snapshotWords; ++i) bitmap->snapshotTo[i] = bitmap->snapshotFrom[i];
+    bitmap->snapshotTaken = true;
   }
   return bitmap->unlockStatus;
 }

@@ -6,9 +6,10 @@
 #      armeabi-v7a build has no NEON instruction;
 #   2. each file under qemu on every CPU its ABI names in
 #      android/abis.txt (the VFP-only build on its own CPUs), or natively: exit status 0, every
-#      check passed, every kernel the CPU runs checked on all 2^24 colours
-#      and every length, the entry point's paths, and the kernel the
-#      dispatcher takes on that CPU;
+#      check passed, every kernel the CPU runs checked on all 2^24 colours,
+#      every length (among guard words and at inaccessible pages) and the
+#      edge colours, the entry point's table of cases (as many as the check
+#      core's table has rows), and the kernel the dispatcher takes there;
 #   3. --bench under qemu (arm64-v8a on its oldest CPU) and natively
 #      (x86_64), on the first two CPUs this process may use: each CPU
 #      pinned in turn, a row per kernel and size;
@@ -117,6 +118,12 @@ done
 # shellcheck disable=SC2046
 add_runs armeabi-v7a-vfp "$vfp_selftest" "$(abi_fact armeabi-v7a qemu)" $(abi_fact armeabi-v7a vfp_cpus)
 
+# The rows of the check core's table of entry cases, each a line that
+# starts with {" between the table's first line and its end.
+entry_table=$(awk '/^const EntryCase kEntryCases\[\] = \{/ { on = 1; next } on && /^\};/ { on = 0 }
+  on && /^ *\{"/ { rows++ } END { print rows + 0 }' "$root/tests/core/check_core.cpp")
+[[ $entry_table -gt 0 ]] || fail "no entry cases found in tests/core/check_core.cpp"
+
 # check_run NAME KERNELS DISPATCHED: the log of a passing run. Prints what
 # is wrong, nothing when all is right.
 check_run() {
@@ -137,15 +144,22 @@ check_run() {
   [[ " $runnable" == *" $reported_dispatch "* ]] || echo "the dispatcher's $reported_dispatch does not run here"
   for kernel in $runnable; do
     grep -Eq "^check colours +$kernel +pass  all 16777216 colours$" "$log" || echo "no colour check passed for $kernel"
-    grep -Eq "^check lengths +$kernel +pass " "$log" || echo "no length check passed for $kernel"
-    checks=$((checks + 2))
+    checks=$((checks + 1))
   done
+  local group
+  for kernel in $runnable 'effectPixels \(dispatched\)'; do
+    for group in lengths edges bounds; do
+      grep -Eq "^check $group +$kernel +pass " "$log" || echo "no $group check passed for $kernel"
+      checks=$((checks + 1))
+    done
+  done
+  grep -E '^check bounds .* pass ' "$log" | grep -v '  0\.\.70 words ending at, and starting after, an inaccessible page$' |
+    sed 's/^/no inaccessible page: /'
   grep -Eq '^check colours +entry point +pass ' "$log" || echo "the entry point was not checked on every colour"
-  grep -Eq '^check lengths +effectPixels \(dispatched\) +pass ' "$log" || echo "the dispatched lengths were not checked"
   local entry_cases
   entry_cases=$(grep -Ec '^check entry +.* pass ' "$log" || true)
-  [[ $entry_cases -eq 15 ]] || echo "only $entry_cases of the entry point's 15 cases passed"
-  checks=$((checks + 2 + entry_cases))
+  [[ $entry_cases -eq $entry_table ]] || echo "only $entry_cases of the entry point's $entry_table cases passed"
+  checks=$((checks + 1 + entry_cases))
   [[ $reported -eq $checks ]] || echo "$reported checks reported, $checks seen"
 }
 
@@ -213,10 +227,11 @@ check_bench() {
 planted_line='return vceqq_u32(rgb, vdupq_n_u32(kRoundedDownColor));'
 planted=$work/planted
 rm -rf "$planted"
-mkdir -p "$planted/src/tools"
+mkdir -p "$planted/src/tools" "$planted/src/tests"
 cp -r "$root/CMakeLists.txt" "$root/VERSION" "$root/cmake" "$root/android" "$root/jni" "$root/platform" "$root/scripts" \
   "$planted/src/"
 cp -r "$root/tools/selftest" "$planted/src/tools/"
+cp -r "$root/tests/core" "$planted/src/tests/"
 step "a planted fault: the self-test from a copy of jni/ with one NEON line changed"
 if [[ $(grep -cF "$planted_line" "$planted/src/jni/effect_neon.cpp") -ne 1 ]]; then
   fail "jni/effect_neon.cpp has no line '$planted_line' to change"

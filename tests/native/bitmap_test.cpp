@@ -1,28 +1,43 @@
 // SPDX-License-Identifier: Apache-2.0
-// The entry point against the recording platform double. The same cases run
-// on the entry point linked into the test (bitmap_test) and on a built
-// libkestrune.so loaded as the JVM loads it (bitmap_loader_test).
+// The entry point against the recording platform double: the check core's
+// table of entry cases (tests/core), one GoogleTest case each, and what the
+// core does not check: all 2^24 colours in one bitmap, the misaligned
+// stack of old x86 callers, eight threads. The same cases run on the entry
+// point linked into the test (bitmap_test) and on a built libkestrune.so
+// loaded as the JVM loads it (bitmap_loader_test).
 #include <android/bitmap.h>
 #include <gtest/gtest.h>
 #include <stdint.h>
 
+#include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "check_core.h"
+#include "check_runner.h"
+#include "double_entry_platform.h"
 #include "effect.h"
 #include "entry_point.h"
 #include "platform_double.h"
 
 using namespace kestrune;
+using checks::EntryCase;
+
+namespace kestrune {
+namespace checks {
+
+// GoogleTest prints an entry case by its name.
+void PrintTo(const EntryCase& entryCase, std::ostream* out) { *out << entryCase.name; }
+
+}  // namespace checks
+}  // namespace kestrune
 
 namespace {
 
 using Calls = std::vector<PlatformCall>;
 const Calls kFullRun = {PlatformCall::GetInfo, PlatformCall::LockPixels, PlatformCall::UnlockPixels};
 const uint32_t kPadding = 0xA5A5A5A5u;
-// Formats added after the platform headers used here (API 26 and 33).
-const int32_t kFormatRgbaF16 = 9;
-const int32_t kFormatRgba1010102 = 10;
 
 // A bitmap of width x height RGBA_8888 pixels with rows strideWords apart;
 // the words between rows and after the last one hold kPadding.
@@ -60,20 +75,40 @@ void expectConverted(const TestBitmap& bitmap) {
   }
 }
 
+// Each case of the core's table: what the platform reports, and the calls,
+// the log line and the pixels the entry point must give it.
+class EntryCaseTest : public ::testing::TestWithParam<EntryCase> {};
+
+TEST_P(EntryCaseTest, DoesWhatItsRowSays) {
+  checks::checkEntryCase(GetParam(), checks::recordingDouble(effectNativeEntry()),
+                         checks::googleTestReporter());
+}
+
+// "lockPixels fails with the lowest status" as LockPixelsFailsWithTheLowestStatus.
+std::string caseName(const ::testing::TestParamInfo<EntryCase>& info) {
+  std::string name;
+  bool wordStart = true;
+  for (const char* at = info.param.name; *at != '\0'; ++at) {
+    const char c = *at;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+      name += wordStart && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+      wordStart = false;
+    } else {
+      wordStart = true;
+    }
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EntryCases, EntryCaseTest,
+                         ::testing::ValuesIn(checks::kEntryCases,
+                                             checks::kEntryCases + checks::kEntryCaseCount),
+                         caseName);
+
 class EntryPoint : public ::testing::Test {
  protected:
   void SetUp() override { takeLogLines(); }
 };
-
-TEST_F(EntryPoint, ConvertsAnRgbaBitmapAndLogsNothing) {
-  TestBitmap bitmap;
-  makeBitmap(&bitmap, 7, 5, 7);
-  runEffect(&bitmap);
-  expectConverted(bitmap);
-  EXPECT_EQ(bitmap.fake.calls, kFullRun);
-  EXPECT_EQ(bitmap.fake.lockDepth, 0);
-  EXPECT_TRUE(takeLogLines().empty());
-}
 
 TEST_F(EntryPoint, EveryColourBecomesItsNegativeGray) {
   // All 2^24 colours in one 4096 x 4096 bitmap, each under its own alpha,
@@ -99,211 +134,6 @@ TEST_F(EntryPoint, EveryColourBecomesItsNegativeGray) {
   }
   EXPECT_EQ(bitmap.fake.calls, kFullRun);
   EXPECT_TRUE(takeLogLines().empty());
-}
-
-TEST_F(EntryPoint, PositiveStatusesCountAsSuccess) {
-  TestBitmap bitmap;
-  makeBitmap(&bitmap, 3, 2, 3);
-  bitmap.fake.getInfoStatus = 1;
-  bitmap.fake.lockStatus = 7;
-  runEffect(&bitmap);
-  expectConverted(bitmap);
-  EXPECT_EQ(bitmap.fake.calls, kFullRun);
-  EXPECT_TRUE(takeLogLines().empty());
-}
-
-TEST_F(EntryPoint, FailedUnlockIsIgnoredSilently) {
-  TestBitmap bitmap;
-  makeBitmap(&bitmap, 2, 2, 2);
-  bitmap.fake.unlockStatus = ANDROID_BITMAP_RESULT_BAD_PARAMETER;
-  runEffect(&bitmap);
-  expectConverted(bitmap);
-  EXPECT_EQ(bitmap.fake.calls, kFullRun);
-  EXPECT_TRUE(takeLogLines().empty());
-}
-
-// With or without an address from the lock: an empty bitmap has nothing to
-// write, so a null address is no failure there.
-TEST_F(EntryPoint, EmptyBitmapIsLockedAndUnlockedWithoutTouchingMemory) {
-  const struct { uint32_t width, height; } sizes[] = {{0, 4}, {4, 0}, {0, 0}};
-  for (const auto& size : sizes) {
-    for (const bool address : {true, false}) {
-      TestBitmap bitmap;
-      makeBitmap(&bitmap, size.width, size.height, size.width);
-      bitmap.memory.assign(8, kPadding);
-      bitmap.original = bitmap.memory;
-      bitmap.fake.pixels = address ? bitmap.memory.data() : nullptr;
-      runEffect(&bitmap);
-      EXPECT_EQ(bitmap.memory, bitmap.original) << size.width << " x " << size.height;
-      EXPECT_EQ(bitmap.fake.calls, kFullRun);
-      EXPECT_EQ(bitmap.fake.lockDepth, 0);
-      EXPECT_TRUE(takeLogLines().empty())
-          << size.width << " x " << size.height << (address ? "" : ", no address");
-    }
-  }
-}
-
-TEST_F(EntryPoint, PaddedRowsAreConvertedInPlaceAndPaddingKept) {
-  for (uint32_t strideWords : {6u, 9u, 64u}) {
-    TestBitmap bitmap;
-    makeBitmap(&bitmap, 5, 4, strideWords);
-    runEffect(&bitmap);
-    expectConverted(bitmap);
-    EXPECT_EQ(bitmap.fake.calls, kFullRun);
-    EXPECT_TRUE(takeLogLines().empty());
-  }
-}
-
-// Each failure: its one log line, the platform calls made, and a bitmap left
-// exactly as it was.
-struct FailureCase {
-  const char* name;
-  int getInfoStatus;
-  int lockStatus;
-  int32_t format;
-  uint32_t strideBytes;  // 0: packed rows
-  Calls calls;
-  const char* message;
-  // What a successful lock hands out: the bitmap's memory unless the
-  // platform misbehaves.
-  enum LockAddress { kPixels, kNullAddress, kNoAddress } address = kPixels;
-};
-
-const FailureCase kFailures[] = {
-    {"getInfo fails",
-     -1,
-     0,
-     ANDROID_BITMAP_FORMAT_RGBA_8888,
-     0,
-     {PlatformCall::GetInfo},
-     "AndroidBitmap_getInfo() failed ! error=-1"},
-    {"getInfo reports a JNI exception",
-     ANDROID_BITMAP_RESULT_JNI_EXCEPTION,
-     0,
-     ANDROID_BITMAP_FORMAT_RGBA_8888,
-     0,
-     {PlatformCall::GetInfo},
-     "AndroidBitmap_getInfo() failed ! error=-2"},
-    {"lock fails",
-     0,
-     ANDROID_BITMAP_RESULT_ALLOCATION_FAILED,
-     ANDROID_BITMAP_FORMAT_RGBA_8888,
-     0,
-     {PlatformCall::GetInfo, PlatformCall::LockPixels},
-     "AndroidBitmap_lockPixels() failed ! error=-3"},
-    {"lock fails with the lowest status",
-     0,
-     INT32_MIN,
-     ANDROID_BITMAP_FORMAT_RGBA_8888,
-     0,
-     {PlatformCall::GetInfo, PlatformCall::LockPixels},
-     "AndroidBitmap_lockPixels() failed ! error=-2147483648"},
-    {"RGB_565",
-     0,
-     0,
-     ANDROID_BITMAP_FORMAT_RGB_565,
-     0,
-     {PlatformCall::GetInfo},
-     "AndroidBitmap format is not RGBA_8888 ! format=4"},
-    {"A_8",
-     0,
-     0,
-     ANDROID_BITMAP_FORMAT_A_8,
-     0,
-     {PlatformCall::GetInfo},
-     "AndroidBitmap format is not RGBA_8888 ! format=8"},
-    {"RGBA_F16",
-     0,
-     0,
-     kFormatRgbaF16,
-     0,
-     {PlatformCall::GetInfo},
-     "AndroidBitmap format is not RGBA_8888 ! format=9"},
-    {"RGBA_1010102",
-     0,
-     0,
-     kFormatRgba1010102,
-     0,
-     {PlatformCall::GetInfo},
-     "AndroidBitmap format is not RGBA_8888 ! format=10"},
-    {"no format",
-     0,
-     0,
-     ANDROID_BITMAP_FORMAT_NONE,
-     0,
-     {PlatformCall::GetInfo},
-     "AndroidBitmap format is not RGBA_8888 ! format=0"},
-    {"negative format",
-     0,
-     0,
-     -1,
-     0,
-     {PlatformCall::GetInfo},
-     "AndroidBitmap format is not RGBA_8888 ! format=-1"},
-    {"stride shorter than a row",
-     0,
-     0,
-     ANDROID_BITMAP_FORMAT_RGBA_8888,
-     16,
-     {PlatformCall::GetInfo},
-     "AndroidBitmap stride is invalid ! stride=16"},
-    {"stride not a whole number of pixels",
-     0,
-     0,
-     ANDROID_BITMAP_FORMAT_RGBA_8888,
-     22,
-     {PlatformCall::GetInfo},
-     "AndroidBitmap stride is invalid ! stride=22"},
-    {"stride of 2^31 bytes or more, not whole pixels",
-     0,
-     0,
-     ANDROID_BITMAP_FORMAT_RGBA_8888,
-     0x80000002u,
-     {PlatformCall::GetInfo},
-     "AndroidBitmap stride is invalid ! stride=2147483650"},
-    // A lock that reports success without an address: undone, nothing written.
-    {"lock succeeds with a null address", 0, 0, ANDROID_BITMAP_FORMAT_RGBA_8888, 0, kFullRun,
-     "AndroidBitmap_lockPixels() gave no address ! status=0", FailureCase::kNullAddress},
-    {"lock succeeds, positive status, writing no address", 0, 5, ANDROID_BITMAP_FORMAT_RGBA_8888, 0, kFullRun,
-     "AndroidBitmap_lockPixels() gave no address ! status=5", FailureCase::kNoAddress},
-};
-
-TEST_F(EntryPoint, EachFailureLogsOneLineAndLeavesTheBitmap) {
-  for (const FailureCase& c : kFailures) {
-    TestBitmap bitmap;
-    makeBitmap(&bitmap, 5, 3, 6);
-    bitmap.fake.getInfoStatus = c.getInfoStatus;
-    bitmap.fake.lockStatus = c.lockStatus;
-    bitmap.fake.info.format = c.format;
-    if (c.strideBytes != 0) {
-      bitmap.fake.info.stride = c.strideBytes;
-    }
-    if (c.address != FailureCase::kPixels) bitmap.fake.pixels = nullptr;
-    bitmap.fake.lockWritesAddress = c.address != FailureCase::kNoAddress;
-
-    runEffect(&bitmap);
-
-    EXPECT_EQ(bitmap.memory, bitmap.original) << c.name;
-    EXPECT_EQ(bitmap.fake.calls, c.calls) << c.name;
-    EXPECT_EQ(bitmap.fake.lockDepth, 0) << c.name;
-    const std::vector<LogLine> lines = takeLogLines();
-    ASSERT_EQ(lines.size(), 1u) << c.name;
-    EXPECT_EQ(lines[0].priority, ANDROID_LOG_ERROR) << c.name;
-    EXPECT_EQ(lines[0].tag, "Kestrune") << c.name;
-    EXPECT_EQ(lines[0].message, c.message) << c.name;
-  }
-}
-
-TEST_F(EntryPoint, RowWiderThanAnyStrideIsRefused) {
-  // 4 x width does not fit in 32 bits; no stride can hold such a row.
-  TestBitmap bitmap;
-  makeBitmap(&bitmap, 2, 2, 2);
-  bitmap.fake.info.width = 0x40000001u;
-  bitmap.fake.info.stride = 4;
-  runEffect(&bitmap);
-  EXPECT_EQ(bitmap.memory, bitmap.original);
-  EXPECT_EQ(bitmap.fake.calls, Calls{PlatformCall::GetInfo});
-  ASSERT_EQ(takeLogLines().size(), 1u);
 }
 
 #if defined(__i386__)

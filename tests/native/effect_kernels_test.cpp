@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
-// Every row kernel of the kernel list against the scalar effectPixel: all
-// 2^24 colours, every head and tail path at every start offset within a
-// vector, and the colours at the edges of the kernels' arithmetic at every
-// position of those runs. A kernel this CPU cannot run is skipped by name.
+// Every row kernel of the kernel list, and effectPixels with its own choice
+// of kernel ("Dispatched"), through the check core (tests/core): all 2^24
+// colours, every length at every start offset within a vector with the
+// words around kept, the same lengths ending at an inaccessible page, and
+// the colours at the edges of the kernels' arithmetic at every position of
+// those runs. One GoogleTest case per check and kernel; a kernel this CPU
+// cannot run is skipped by name.
 #include "effect_kernels.h"
 
 #include <gtest/gtest.h>
 #include <stdint.h>
-#include <string.h>
 
 #include <algorithm>
 #include <memory>
@@ -15,11 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "check_core.h"
+#include "check_runner.h"
 #include "effect.h"
 #include "effect_row.h"
 #include "row_kernels.h"
 
 using namespace kestrune;
+using namespace kestrune::checks;
 
 namespace {
 
@@ -29,14 +34,13 @@ const std::vector<RowKernel>& kernelsOfThisBuild() {
   return kernels;
 }
 
-void dispatchedRow(uint32_t* pixels, size_t count) {
-  effectPixels(pixels, static_cast<uint32_t>(count), count == 0 ? 0 : 1);
-}
-
-// Every kernel, and effectPixels with its own choice of kernel.
+// Every kernel, and effectPixels with its own choice of kernel: the runs of
+// 0..70 words lie on one side of any size below which it would take a
+// kernel without asking the CPU, the 2^16-word runs of the colour check on
+// the other.
 std::vector<RowKernel> kernelsUnderTest() {
   std::vector<RowKernel> kernels = kernelsOfThisBuild();
-  kernels.push_back(RowKernel{"Dispatched", dispatchedRow, true, effectKernelFor(kernelCpuFeatures())});
+  kernels.push_back(dispatchedKernel("Dispatched"));
   return kernels;
 }
 
@@ -49,29 +53,6 @@ class KernelReport : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const kKernelReport =
     ::testing::AddGlobalTestEnvironment(new KernelReport);
 
-const size_t kColourCount = size_t{1} << 24;
-
-// Every colour once, in order, under a random alpha; and its scalar result.
-struct AllColours {
-  std::vector<uint32_t> input;
-  std::vector<uint32_t> expected;
-};
-
-const AllColours& allColours() {
-  static const AllColours colours = [] {
-    AllColours all;
-    all.input.resize(kColourCount);
-    all.expected.resize(kColourCount);
-    std::mt19937 random(20261220);
-    for (size_t c = 0; c < kColourCount; ++c) {
-      all.input[c] = (static_cast<uint32_t>(random()) & 0xFF000000u) | static_cast<uint32_t>(c);
-    }
-    for (size_t c = 0; c < kColourCount; ++c) all.expected[c] = effectPixel(all.input[c]);
-    return all;
-  }();
-  return colours;
-}
-
 class EffectKernelTest : public ::testing::TestWithParam<RowKernel> {
  protected:
   void SetUp() override {
@@ -79,56 +60,75 @@ class EffectKernelTest : public ::testing::TestWithParam<RowKernel> {
   }
 };
 
-TEST_P(EffectKernelTest, EveryColourMatchesScalar) {
-  const AllColours& all = allColours();
-  std::vector<uint32_t> pixels = all.input;
-  GetParam().row(pixels.data(), pixels.size());
-  if (memcmp(pixels.data(), all.expected.data(), kColourCount * sizeof(uint32_t)) == 0) return;
-  size_t wrong = 0;
-  for (size_t c = 0; c < kColourCount; ++c) {
-    if (pixels[c] == all.expected[c]) continue;
-    if (++wrong <= 5) {
-      ADD_FAILURE() << std::hex << "colour 0x" << all.input[c] << ": got 0x" << pixels[c] << ", scalar 0x"
-                    << all.expected[c];
-    }
-  }
-  FAIL() << wrong << " colours differ";
+struct ColourOutcome {
+  std::string kernel;
+  bool passed;
+  std::string text;
+};
+
+void keepColourOutcome(void* context, const CheckOutcome& outcome) {
+  static_cast<std::vector<ColourOutcome>*>(context)->push_back(
+      ColourOutcome{outcome.name, outcome.passed, outcome.text});
 }
 
-// The runs that reach every vector body, tail path and misalignment of
-// every kernel: lengths 0..70 from each of the first 16 words.
-const size_t kMaxLength = 70;
-const size_t kMaxOffset = 15;
-
-// Lengths 0..70 from each of the first 16 words of a 64-byte aligned
-// buffer: every vector body, scalar tail and misalignment; words outside
-// the run keep their value.
-TEST_P(EffectKernelTest, EveryLengthAndOffsetRewritesOnlyTheRun) {
-  alignas(64) uint32_t buffer[kMaxOffset + kMaxLength + 16];
-  uint32_t original[sizeof(buffer) / sizeof(buffer[0])];
-  std::mt19937 random(7);
-  for (uint32_t& word : original) word = static_cast<uint32_t>(random());
-  // The rounded-down colour somewhere in every run long enough for a vector.
-  original[kMaxOffset + 5] = 0x12000000u | kRoundedDownColor;
-
-  for (size_t offset = 0; offset <= kMaxOffset; ++offset) {
-    for (size_t length = 0; length <= kMaxLength; ++length) {
-      memcpy(buffer, original, sizeof(buffer));
-      GetParam().row(buffer + offset, length);
-      for (size_t i = 0; i < sizeof(buffer) / sizeof(buffer[0]); ++i) {
-        const bool inRun = i >= offset && i < offset + length;
-        const uint32_t want = inRun ? effectPixel(original[i]) : original[i];
-        ASSERT_EQ(want, buffer[i]) << "offset " << offset << " length " << length << " word " << i;
+// The colour check of every kernel whose EveryColourMatchesScalar this
+// process runs, in one pass: each chunk's expected words are computed once
+// for all of them. (The sanitized cross builds run the whole program on
+// each CPU; elsewhere each process runs one case.)
+const std::vector<ColourOutcome>& colourOutcomes() {
+  static const std::vector<ColourOutcome> outcomes = [] {
+    const std::string prefix = "EveryColourMatchesScalar/";
+    std::vector<RowKernel> selected;
+    const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+    for (int s = 0; s < unit.total_test_suite_count(); ++s) {
+      const ::testing::TestSuite& suite = *unit.GetTestSuite(s);
+      for (int t = 0; t < suite.total_test_count(); ++t) {
+        const ::testing::TestInfo& test = *suite.GetTestInfo(t);
+        const std::string name = test.name();
+        if (!test.should_run() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        for (const RowKernel& kernel : kernelsUnderTest()) {
+          if (kernel.runnable && name.substr(prefix.size()) == kernel.name) selected.push_back(kernel);
+        }
       }
     }
+    std::vector<ColourOutcome> kept;
+    checkColours(selected.data(), selected.size(), nullptr, Reporter{keepColourOutcome, &kept});
+    return kept;
+  }();
+  return outcomes;
+}
+
+TEST_P(EffectKernelTest, EveryColourMatchesScalar) {
+  for (const ColourOutcome& outcome : colourOutcomes()) {
+    if (outcome.kernel != GetParam().name) continue;
+    EXPECT_TRUE(outcome.passed) << "check colours " << outcome.kernel << ": " << outcome.text;
+    return;
   }
+  FAIL() << "the colour check did not report " << GetParam().name;
+}
+
+TEST_P(EffectKernelTest, EveryLengthAndOffsetRewritesOnlyTheRun) {
+  checkLengths(GetParam(), googleTestReporter());
+}
+
+// Each length ending exactly at a page this process may not touch, and
+// starting right after one: a read or write one word past either end
+// faults, whatever code makes it.
+TEST_P(EffectKernelTest, EveryLengthStopsAtTheEndOfItsMemory) {
+  checkBounds(GetParam(), guardedPage(), googleTestReporter());
+}
+
+TEST_P(EffectKernelTest, EdgeColoursAtEveryPositionOfEveryLengthAndOffset) {
+  checkEdges(GetParam(), googleTestReporter());
 }
 
 // Every length 0..70 at each of the first 16 words of a heap block that
-// ends exactly where the run ends: a kernel that reads or writes one word
-// past its run touches memory it does not own, which AddressSanitizer
-// reports (the buffers above leave room after every run).
-TEST_P(EffectKernelTest, EveryLengthStopsAtTheEndOfItsMemory) {
+// ends exactly where the run ends. Under AddressSanitizer (the sanitize and
+// cross-sanitize stages) a read or write past the block by compiled code,
+// the intrinsic tails among it, is reported at every start alignment the
+// heap gives; AddressSanitizer instruments no inline assembly, which only
+// the inaccessible pages above catch.
+TEST_P(EffectKernelTest, EveryLengthAndOffsetStaysInItsHeapBlock) {
   std::mt19937 random(13);
   for (size_t offset = 0; offset <= kMaxOffset; ++offset) {
     for (size_t length = 0; length <= kMaxLength; ++length) {
@@ -137,51 +137,11 @@ TEST_P(EffectKernelTest, EveryLengthStopsAtTheEndOfItsMemory) {
       for (uint32_t& word : original) word = static_cast<uint32_t>(random());
       std::copy(original.begin(), original.end(), block.get());
       GetParam().row(block.get() + offset, length);
-      for (size_t i = 0; i < offset + length; ++i) {
-        const uint32_t want = i >= offset ? effectPixel(original[i]) : original[i];
-        ASSERT_EQ(want, block[i]) << "offset " << offset << " length " << length << " word " << i;
-      }
-    }
-  }
-}
-
-// The colours where the kernels' arithmetic turns: white (the one sum
-// above 255 * 10^6, clamped to level 0), black, the rounded-down colour and
-// each colour field alone at 255.
-const uint32_t kEdgeColours[] = {0xFFFFFF, 0x000000, kRoundedDownColor, 0xFF0000, 0x00FF00, 0x0000FF};
-
-// Each edge colour under a random alpha at every position of every run of
-// lengths 0..70 from each of the first 16 words, among random words: every
-// vector body and every tail path meets each of them in every lane.
-TEST_P(EffectKernelTest, EdgeColoursAtEveryPositionOfEveryLengthAndOffset) {
-  const size_t kWords = kMaxOffset + kMaxLength + 16;
-  alignas(64) uint32_t buffer[kWords];
-  uint32_t original[kWords];
-  uint32_t converted[kWords];
-  std::mt19937 random(11);
-  for (size_t i = 0; i < kWords; ++i) {
-    original[i] = static_cast<uint32_t>(random());
-    converted[i] = effectPixel(original[i]);
-  }
-
-  for (const uint32_t colour : kEdgeColours) {
-    for (size_t offset = 0; offset <= kMaxOffset; ++offset) {
-      for (size_t length = 0; length <= kMaxLength; ++length) {
-        for (size_t position = offset; position < offset + length; ++position) {
-          const uint32_t edge = (static_cast<uint32_t>(random()) & 0xFF000000u) | colour;
-          memcpy(buffer, original, sizeof(buffer));
-          buffer[position] = edge;
-          GetParam().row(buffer + offset, length);
-          for (size_t i = 0; i < kWords; ++i) {
-            const bool inRun = i >= offset && i < offset + length;
-            const uint32_t want = i == position ? effectPixel(edge) : inRun ? converted[i] : original[i];
-            if (buffer[i] == want) continue;
-            FAIL() << std::hex << "colour 0x" << edge << " at word " << std::dec << position << ", offset "
-                   << offset << " length " << length << ": word " << i << " is 0x" << std::hex << buffer[i]
-                   << ", scalar 0x" << want;
-          }
-        }
-      }
+      Message message;
+      clearMessage(&message);
+      const Raster run = {offset, static_cast<uint32_t>(length), 1, length};
+      ASSERT_TRUE(compareRaster(original.data(), block.get(), offset + length, run, &message))
+          << "offset " << offset << " length " << length << ": " << message.text;
     }
   }
 }
@@ -207,6 +167,8 @@ TEST(EffectKernelChoice, BuildsWithoutRunTimeChecksTakeTheirOneKernel) {
   EXPECT_STREQ(effectKernelName(effectKernelFor(kernelCpuFeatures())), expected);
 }
 #endif
+
+const uint32_t kColourCount = 1u << 24;
 
 // The exact integer quotient that every kernel builds on agrees with the
 // double steps for all colours except kRoundedDownColor, which is one lower.

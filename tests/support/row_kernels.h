@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-// The kernel list (jni/effect_kernels.h) walked into values that the
-// kernel tests, the transform fuzzer and the benchmark iterate over: each
-// kernel's name, row and whether this CPU runs it; and the line that says
-// so in every run.
+// The check core's walk of the kernel list (tests/core/check_kernels.h) as
+// values that the kernel tests, the transform fuzzer and the benchmark
+// iterate over: each kernel's name, row and whether this CPU runs it; and
+// the line that says so in every run.
 #ifndef KESTRUNE_TESTS_ROW_KERNELS_H
 #define KESTRUNE_TESTS_ROW_KERNELS_H
 
@@ -14,33 +14,31 @@
 #include <string>
 #include <vector>
 
-#include "effect_kernels.h"
+#include "check_kernels.h"
 
-struct RowKernel {
-  const char* name;
-  void (*row)(uint32_t* pixels, size_t count);
-  bool runnable;
-  kestrune::EffectKernel kernel;
-};
+typedef kestrune::checks::CheckKernel RowKernel;
+
+namespace kestrune {
+namespace checks {
 
 // GoogleTest prints a kernel parameter by its name.
-inline void PrintTo(const RowKernel& kernel, std::ostream* out) { *out << kernel.name; }
+inline void PrintTo(const CheckKernel& kernel, std::ostream* out) { *out << kernel.name; }
+
+}  // namespace checks
+}  // namespace kestrune
 
 // Every kernel of this build in the list's order, with its check applied
 // to `cpu`.
 inline std::vector<RowKernel> rowKernels(const kestrune::KernelCpuFeatures& cpu) {
-  using namespace kestrune;
-  (void)cpu;  // unread where no check asks the CPU
-  return {
-#define KESTRUNE_ROW_KERNEL(name, row, check) RowKernel{#name, row, (check), kKernel##name},
-      KESTRUNE_EFFECT_KERNELS(KESTRUNE_ROW_KERNEL)
-#undef KESTRUNE_ROW_KERNEL
-  };
+  RowKernel kernels[kestrune::checks::kCheckKernelCount];
+  kestrune::checks::checkKernels(cpu, kernels);
+  return std::vector<RowKernel>(kernels, kernels + kestrune::checks::kCheckKernelCount);
 }
 
 // One line, in the kernel tests and the transform fuzzer alike, that the
 // test stages gather into their table: which kernels this CPU runs, which
-// it skips, and the one effectPixels takes.
+// it skips, and the one effectPixels takes (on every image it asks the
+// CPU for; the kernel tests' "Dispatched" checks the smaller ones too).
 inline void printKernelReport(const std::vector<RowKernel>& kernels) {
   using namespace kestrune;
   std::string ran;

@@ -8,6 +8,8 @@
 #include "output.h"
 #include "system.h"
 
+using namespace kestrune::checks;
+
 namespace {
 
 JNINativeInterface jniFunctions;
@@ -42,8 +44,11 @@ SelftestBitmap* bitmapOf(JNIEnv* env, jobject jbitmap, PlatformCall call) {
   return bitmap;
 }
 
+// The lines logged since the last runOnSelftestPlatform, and the first.
 size_t loggedCount = 0;
-LoggedLine lastLine;
+int firstPriority = 0;
+char firstTag[32];
+char firstMessage[160];
 
 void copyText(char* to, size_t size, const char* from) {
   size_t i = 0;
@@ -91,6 +96,36 @@ void formatMessage(char* message, size_t size, const char* format, va_list args)
   message[length] = '\0';
 }
 
+void runOnSelftestPlatform(EntryFunction entry, const EntryBitmap& given, EntryRecord* record) {
+  SelftestBitmap bitmap;
+  memset(&bitmap, 0, sizeof bitmap);
+  bitmap.info = given.info;
+  bitmap.getInfoStatus = given.getInfoStatus;
+  bitmap.lockStatus = given.lockStatus;
+  bitmap.unlockStatus = given.unlockStatus;
+  bitmap.pixels = given.address == kLockGivesPixels ? given.pixels : nullptr;
+  bitmap.lockWritesAddress = given.address != kLockWritesNone;
+  bitmap.snapshotFrom = given.memory;
+  bitmap.snapshotTo = given.atUnlock;
+  bitmap.snapshotWords = given.memoryWords;
+  loggedCount = 0;
+  int receiver = 0;  // the KestruneActivity; never looked at
+  entry(environment(), reinterpret_cast<jobject>(&receiver), reinterpret_cast<jobject>(&bitmap));
+
+  const size_t kept = sizeof record->calls / sizeof record->calls[0];
+  for (size_t i = 0; i < bitmap.callCount && i < kept; ++i) record->calls[i] = bitmap.calls[i];
+  record->callCount = bitmap.callCount;
+  record->lockDepth = bitmap.lockDepth;
+  record->foreignEnvironment = bitmap.foreignEnvironment;
+  record->unlocked = bitmap.snapshotTaken;
+  record->lines = loggedCount;
+  if (loggedCount != 0) {
+    record->priority = firstPriority;
+    copyText(record->tag, sizeof record->tag, firstTag);
+    copyText(record->message, sizeof record->message, firstMessage);
+  }
+}
+
 }  // namespace
 
 SelftestBitmap selftestBitmap(uint32_t* pixels, uint32_t width, uint32_t height, uint32_t strideWords) {
@@ -101,6 +136,7 @@ SelftestBitmap selftestBitmap(uint32_t* pixels, uint32_t width, uint32_t height,
   bitmap.info.stride = strideWords * 4u;
   bitmap.info.format = ANDROID_BITMAP_FORMAT_RGBA_8888;
   bitmap.pixels = pixels;
+  bitmap.lockWritesAddress = true;
   return bitmap;
 }
 
@@ -110,13 +146,7 @@ void runEntryPoint(SelftestBitmap* bitmap) {
                          reinterpret_cast<jobject>(bitmap));
 }
 
-size_t takeLoggedLines(LoggedLine* last) {
-  const size_t count = loggedCount;
-  if (last != nullptr) *last = lastLine;
-  loggedCount = 0;
-  memset(&lastLine, 0, sizeof lastLine);
-  return count;
-}
+EntryPlatform selftestPlatform() { return EntryPlatform{runOnSelftestPlatform, KESTRUNE_EFFECT_NATIVE}; }
 
 extern "C" int AndroidBitmap_getInfo(JNIEnv* env, jobject jbitmap, AndroidBitmapInfo* info) {
   SelftestBitmap* bitmap = bitmapOf(env, jbitmap, kCallGetInfo);
@@ -127,7 +157,7 @@ extern "C" int AndroidBitmap_getInfo(JNIEnv* env, jobject jbitmap, AndroidBitmap
 extern "C" int AndroidBitmap_lockPixels(JNIEnv* env, jobject jbitmap, void** addrPtr) {
   SelftestBitmap* bitmap = bitmapOf(env, jbitmap, kCallLockPixels);
   if (bitmap->lockStatus >= 0) {
-    *addrPtr = bitmap->pixels;
+    if (bitmap->lockWritesAddress) *addrPtr = bitmap->pixels;
     ++bitmap->lockDepth;
   }
   return bitmap->lockStatus;
@@ -136,16 +166,23 @@ extern "C" int AndroidBitmap_lockPixels(JNIEnv* env, jobject jbitmap, void** add
 extern "C" int AndroidBitmap_unlockPixels(JNIEnv* env, jobject jbitmap) {
   SelftestBitmap* bitmap = bitmapOf(env, jbitmap, kCallUnlockPixels);
   if (bitmap->lockDepth > 0) --bitmap->lockDepth;
+  if (bitmap->snapshotTo != nullptr && !bitmap->snapshotTaken) {
+    memcpy(bitmap->snapshotTo, bitmap->snapshotFrom, bitmap->snapshotWords * sizeof(uint32_t));
+    bitmap->snapshotTaken = true;
+  }
   return bitmap->unlockStatus;
 }
 
 extern "C" int __android_log_print(int prio, const char* tag, const char* fmt, ...) {
-  ++loggedCount;
-  lastLine.priority = prio;
-  copyText(lastLine.tag, sizeof lastLine.tag, tag != nullptr ? tag : "");
+  char message[sizeof firstMessage];
   va_list args;
   va_start(args, fmt);
-  formatMessage(lastLine.message, sizeof lastLine.message, fmt, args);
+  formatMessage(message, sizeof message, fmt, args);
   va_end(args);
-  return static_cast<int>(textLength(lastLine.message));
+  if (loggedCount++ == 0) {
+    firstPriority = prio;
+    copyText(firstTag, sizeof firstTag, tag != nullptr ? tag : "");
+    copyText(firstMessage, sizeof firstMessage, message);
+  }
+  return static_cast<int>(textLength(message));
 }

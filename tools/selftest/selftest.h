@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// The self-test's parts: the exactness checks (checks.cpp), the per-core
-// timings (bench.cpp) and what they share.
+// The self-test's parts: the exactness checks (checks.cpp, the check core's
+// runner), the per-core timings (bench.cpp) and what they share.
 #ifndef KESTRUNE_SELFTEST_SELFTEST_H
 #define KESTRUNE_SELFTEST_SELFTEST_H
 
@@ -15,8 +15,9 @@ struct CheckTally {
 };
 
 // Every runnable kernel and the entry point on all 2^24 colours; every
-// kernel on every length 0..70 at every offset with guard words around;
-// the entry point through its failure paths. One line per check.
+// kernel and the dispatcher on every length 0..70 at every offset with
+// guard words around, on the edge colours in every lane, and ending at an
+// inaccessible page; the entry point's table of cases. One line per check.
 void runChecks(const SelftestKernel* kernels, size_t count, CheckTally* tally);
 
 // Each runnable kernel, the in-place memory bound and the entry point,
@@ -27,7 +28,7 @@ enum BenchResult { kBenchDone, kBenchClockFailed, kBenchNoCpu, kBenchNoMemory };
 BenchResult runBench(const SelftestKernel* kernels, size_t count);
 const char* benchFailure(BenchResult result);
 
-// xorshift32: the checks' random alphas and words, and the bench's pixels.
+// xorshift32: the bench's pixels.
 inline uint32_t nextRandom(uint32_t* state) {
   uint32_t x = *state;
   x ^= x << 13;

@@ -280,3 +280,22 @@ void* mapMemory(size_t bytes) {
 void unmapMemory(void* address, size_t bytes) {
   call(kSysMunmap, reinterpret_cast<long>(address), static_cast<long>(bytes));
 }
+
+namespace {
+
+#if defined(__aarch64__) || defined(__riscv)
+const long kSysMprotect = 226;
+#elif defined(__x86_64__)
+const long kSysMprotect = 10;
+#else  // 32-bit ARM and x86
+const long kSysMprotect = 125;
+#endif
+const long kProtNone = 0;
+
+}  // namespace
+
+long protectNoAccess(void* address, size_t bytes) {
+  const long result =
+      call(kSysMprotect, reinterpret_cast<long>(address), static_cast<long>(bytes), kProtNone);
+  return failed(result) ? result : 0;
+}

@@ -41,6 +41,8 @@ long readSmallFile(const char* path, char* text, size_t size);
 // Anonymous read-write memory, or nullptr.
 void* mapMemory(size_t bytes);
 void unmapMemory(void* address, size_t bytes);
+// Makes whole pages inaccessible; 0 or -errno.
+long protectNoAccess(void* address, size_t bytes);
 
 extern "C" unsigned long getauxval(unsigned long type);
 void setAuxiliaryVector(const unsigned long* auxv);

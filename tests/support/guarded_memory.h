@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
-// Memory for fuzz targets that faults on the first byte read or written
-// outside the buffer: one region is reserved once, with an inaccessible page
-// after it, and each buffer is placed so that it ends a chosen number of
-// bytes before that page. The pages wholly before the buffer are made
-// inaccessible as well, so an underrun faults within one page.
-#ifndef KESTRUNE_FUZZ_GUARDED_MEMORY_H
-#define KESTRUNE_FUZZ_GUARDED_MEMORY_H
+// Memory that faults on the first byte read or written outside the buffer,
+// for the kernel tests, the check core's own test and the fuzz targets: one
+// region is reserved once, with an inaccessible page after it, and each
+// buffer is placed so that it ends a chosen number of bytes before that
+// page. The pages wholly before the buffer are made inaccessible as well,
+// so an underrun faults within one page.
+#ifndef KESTRUNE_TESTS_GUARDED_MEMORY_H
+#define KESTRUNE_TESTS_GUARDED_MEMORY_H
 
 #include <stddef.h>
 #include <stdint.h>
