@@ -34,19 +34,9 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 selftests=
 work=
 
-usage() {
-  sed -n '/^# Usage:/,/^# Runs/s/^# \{0,1\}//p' "$0" | sed '$d' >&2
-  exit 2
-}
-while [[ $# -gt 0 ]]; do
-  case "$1" in
-    --selftests) selftests=${2-} ;;
-    --work) work=${2-} ;;
-    *) usage ;;
-  esac
-  shift 2 || usage
-done
-[[ -n "$selftests" && -n "$work" ]] || usage
+. "$root/scripts/lib/options.sh"
+options_parse --selftests= --work= -- "$@"
+[[ -n "$selftests" && -n "$work" ]] || options_refuse "needs --selftests and --work"
 jobs=$(build_jobs)
 mkdir -p "$work"
 
