@@ -28,7 +28,7 @@ static inline KernelCpuFeatures kernelCpuFeatures() { return cpuX86Features(); }
 // What every CPU the build targets has, from the compiler's target macros:
 // SSSE3 on both Android x86 ABIs, SSE2 on any x86-64.
 static inline KernelCpuFeatures kernelTargetFeatures() {
-  KernelCpuFeatures features = {false, false, false, false, false};
+  KernelCpuFeatures features = {};
 #if defined(__SSE2__)
   features.sse2 = true;
 #endif
@@ -69,7 +69,7 @@ static inline KernelCpuFeatures kernelCpuFeatures() { return cpuArmFeatures(); }
 // What every core the build targets has: NEON, and dot products only when
 // the compiler is told every core has them.
 static inline KernelCpuFeatures kernelTargetFeatures() {
-  KernelCpuFeatures features = {false};
+  KernelCpuFeatures features = {};
 #if defined(__ARM_FEATURE_DOTPROD)
   features.dotProduct = true;
 #endif
