@@ -56,7 +56,10 @@ void runSubject(const Subject& subject, uint32_t* pixels, uint32_t side) {
 // (a figure without a clock would read 0 and run to kMaximumRuns).
 long bestNanosecondsPerPixel(const Subject& subject, uint32_t* pixels, uint32_t side, double* nanoseconds) {
   const size_t pixelCount = static_cast<size_t>(side) * side;
-  const size_t calls = pixelCount < kPixelsPerRun ? kPixelsPerRun / pixelCount : 1;
+  // Doubled rather than divided: 32-bit ARM has no divide instruction, and
+  // the self-test links no helper routine for one.
+  size_t calls = 1;
+  while (calls * pixelCount < kPixelsPerRun) calls *= 2;
   runSubject(subject, pixels, side);
   double best = 0.0, total = 0.0;
   for (int runs = 0; runs < kMaximumRuns && (runs < kMinimumRuns || total < kMinimumNanoseconds); ++runs) {
