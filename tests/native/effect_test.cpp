@@ -8,6 +8,8 @@
 #include <map>
 #include <vector>
 
+#include "effect_kernels.h"
+
 using namespace kestrune;
 
 namespace {
@@ -96,6 +98,31 @@ TEST(EffectPixels, ConvertsEachWordInPlaceAndLeavesTheTail) {
   }
   for (uint32_t i = width * height; i < buffer.size(); ++i) {
     EXPECT_EQ(buffer[i], kSentinel) << "tail word " << i;
+  }
+}
+
+// Images on either side of the size from which effectPixels asks the CPU
+// (below it, the kernel the target guarantees; from it on, the CPU's
+// widest), as one row and as rows of 64 with a padded stride: every word
+// exact, and the padding kept.
+TEST(EffectPixels, ImagesEitherSideOfTheCpuQuestionAreExact) {
+  if (kAskTheCpuFromPixels == 0) GTEST_SKIP() << "this build asks the CPU nothing";
+  for (const size_t pixels : {kAskTheCpuFromPixels - 1, kAskTheCpuFromPixels, kAskTheCpuFromPixels + 64}) {
+    const uint32_t width = static_cast<uint32_t>(pixels % 64 == 0 ? 64 : pixels);
+    const uint32_t height = static_cast<uint32_t>(pixels / width);
+    const uint32_t stride = width == 64 ? 67 : width;
+    std::vector<uint32_t> buffer(static_cast<size_t>(stride) * height, kSentinel);
+    for (uint32_t y = 0; y < height; ++y) {
+      for (uint32_t x = 0; x < width; ++x)
+        buffer[static_cast<size_t>(y) * stride + x] = (y * width + x) * 0x9E3779B1u;
+    }
+    const std::vector<uint32_t> original = buffer;
+    effectPixels(buffer.data(), width, height, stride);
+    for (size_t i = 0; i < buffer.size(); ++i) {
+      const bool isPixel = i % stride < width;
+      ASSERT_EQ(buffer[i], isPixel ? effectPixel(original[i]) : kSentinel)
+          << pixels << " pixels, " << width << " x " << height << ", word " << i;
+    }
   }
 }
 
