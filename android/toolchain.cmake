@@ -6,7 +6,7 @@
 # NDK's sysroot. Used like the NDK's own toolchain file:
 #   cmake -DCMAKE_TOOLCHAIN_FILE=android/toolchain.cmake -DANDROID_ABI=arm64-v8a ...
 # Settings, named as in the NDK's toolchain file:
-#   ANDROID_ABI       armeabi, armeabi-v7a, arm64-v8a, x86, x86_64 or riscv64
+#   ANDROID_ABI       one of the abis of android/abis.txt
 #   ANDROID_PLATFORM  android-N or N: the minimum API level (default and
 #                     floor: the ABI's oldest, android/abis.txt)
 #   ANDROID_ARM_MODE  thumb (default) or arm: the 32-bit ARM ABIs' code
