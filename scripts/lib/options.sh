@@ -2,10 +2,10 @@
 # SPDX-License-Identifier: Apache-2.0
 # Sourced by the scripts that take options: the one way they read them and
 # say how they are called.
-#   options_parse SPEC... -- ARGUMENT...
-#       SPEC --name=variable: an option with a value, set into variable (the
+#   options_parse OPTION... -- ARGUMENT...
+#       OPTION --name=variable: an option with a value, set into variable (the
 #       option's name with "-" as "_" when variable is left out, --name=);
-#       SPEC --name: a flag, its variable (named the same way) set to yes.
+#       OPTION --name: a flag, its variable (named the same way) set to yes.
 #       -h and --help print the usage and exit 0; an unknown option, a
 #       missing or empty value, or an argument that is no option print what
 #       is wrong and the usage, and exit 2.
@@ -28,16 +28,16 @@ options_variable() {
 
 options_parse() {
   local -A takes=() flags=()
-  local spec name variable
+  local option name variable
   while [[ $# -gt 0 && "$1" != -- ]]; do
-    spec=$1
+    option=$1
     shift
-    if [[ "$spec" == *=* ]]; then
-      name=${spec%%=*}
-      variable=${spec#*=}
+    if [[ "$option" == *=* ]]; then
+      name=${option%%=*}
+      variable=${option#*=}
       takes[$name]=${variable:-$(options_variable "$name")}
     else
-      flags[$spec]=$(options_variable "$spec")
+      flags[$option]=$(options_variable "$option")
     fi
   done
   [[ $# -gt 0 ]] && shift
