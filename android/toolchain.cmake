@@ -13,7 +13,7 @@
 #   ANDROID_ARM_NEON  ON (default) or OFF: armeabi-v7a with NEON, or with
 #                     VFPv3-D16 only
 set(kestrune_root ${CMAKE_CURRENT_LIST_DIR}/..)
-include(${kestrune_root}/cmake/ReadFacts.cmake)
+include(${kestrune_root}/jni/ReadFacts.cmake)
 kestrune_read_facts(${kestrune_root}/android/abis.txt KESTRUNE_TABLE_)
 
 set(ANDROID_ABI "" CACHE STRING "Android ABI: one of ${KESTRUNE_TABLE_abis}")

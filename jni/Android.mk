@@ -1,18 +1,18 @@
 # SPDX-License-Identifier: Apache-2.0
 # ndk-build description of libkestrune.so, the same library
-# jni/CMakeLists.txt builds; both take their flags from jni/flags.mk and the
-# ABI's page size from android/abis.txt.
+# CMakeLists.txt builds; both take their flags from flags.mk, whose last
+# section carries the ABIs' page sizes. It reads nothing outside this
+# folder, so an app may copy the folder into its own tree.
 #
 # The exported method's name spells the Java class's package, so the app's
 # package prefix is fixed at build time:
 #   ndk-build KESTRUNE_PACKAGE_PREFIX=org.acme
 LOCAL_PATH := $(call my-dir)
 include $(LOCAL_PATH)/flags.mk
-include $(LOCAL_PATH)/../android/abis.txt
 
 KESTRUNE_PACKAGE_PREFIX ?= com.example
 
-# The rule of cmake/PackagePrefix.cmake: each component a Java identifier
+# The rule of PackagePrefix.cmake: each component a Java identifier
 # of ASCII letters, digits and underscores, not starting with a digit, and
 # not a keyword, a literal or "_" alone. JNI spells digits as they are and
 # an underscore as "_1"; "$" and other characters would need escapes.
@@ -68,7 +68,7 @@ LOCAL_CPPFLAGS := $(kestrune_cppflags)
 
 LOCAL_LDLIBS := $(kestrune_ldlibs)
 LOCAL_LDFLAGS := $(kestrune_ldflags) -Wl,--version-script=$(LOCAL_PATH)/kestrune.map
-kestrune_page_size := $(abi.$(TARGET_ARCH_ABI).page_size)
+kestrune_page_size := $(kestrune_page_size.$(TARGET_ARCH_ABI))
 ifneq ($(kestrune_page_size),)
   LOCAL_LDFLAGS += -Wl,-z,max-page-size=$(kestrune_page_size)
 endif

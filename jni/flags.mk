@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: Apache-2.0
 # The library's own compiler and linker flags, written once for both build
 # descriptions: jni/Android.mk includes this file and jni/CMakeLists.txt
-# reads it (cmake/ReadFacts.cmake). What an ABI or the NDK adds is not here
+# reads it (jni/ReadFacts.cmake). What an ABI or the NDK adds is not here
 # (android/abis.txt). Every value stays on one line.
 
 kestrune_cflags := -Wall -Wextra -ffp-contract=off -fno-fast-math
@@ -30,3 +30,15 @@ kestrune_android_release_cflags := -O2
 # instead of the function (no other ABI has any to discard).
 kestrune_ldflags := -Wl,--as-needed -Wl,--no-undefined -Wl,--build-id=sha1 -Wl,-z,noexecstack -Wl,-z,relro -Wl,-z,now -Wl,--discard-locals -nostartfiles
 kestrune_ldlibs := -ljnigraphics -llog
+
+# --- Copied from VERSION and android/abis.txt ------------------------------
+# Written by scripts/lib/jni_facts.sh, never by hand: a host test fails when
+# this section differs from what those files say.
+kestrune_version := 1.0.0
+# Each ABI's LOAD segment alignment (abi.<abi>.page_size).
+kestrune_page_size.armeabi := 4096
+kestrune_page_size.armeabi-v7a := 4096
+kestrune_page_size.arm64-v8a := 16384
+kestrune_page_size.x86 := 4096
+kestrune_page_size.x86_64 := 16384
+kestrune_page_size.riscv64 := 16384

@@ -8,7 +8,7 @@
 # tests run on again; KESTRUNE_QEMU_COMMAND, followed by -cpu NAME, runs a
 # program on any of them.
 set(kestrune_root ${CMAKE_CURRENT_LIST_DIR}/../..)
-include(${kestrune_root}/cmake/ReadFacts.cmake)
+include(${kestrune_root}/jni/ReadFacts.cmake)
 kestrune_read_facts(${kestrune_root}/android/abis.txt KESTRUNE_TABLE_)
 
 set(KESTRUNE_LINUX_TARGET "" CACHE STRING "Linux cross target: one of ${KESTRUNE_TABLE_linux_targets}")

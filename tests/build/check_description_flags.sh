@@ -9,8 +9,8 @@
 # the two builds cannot see it (both builds get the same ABI flags).
 #
 #   check_description_flags.sh [--jni DIR] [--cmake CMAKE] [--make MAKE] [--work DIR]
-#     --jni   the descriptions' folder (default: this tree's jni/); a scratch
-#             copy must keep its place beside android/ and cmake/
+#     --jni   the descriptions' folder (default: this tree's jni/), which may
+#             be a copy of it anywhere
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

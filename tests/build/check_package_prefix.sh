@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # Both build descriptions on one table of package prefixes: the CMake
-# configure step (cmake/PackagePrefix.cmake) and ndk-build (jni/Android.mk)
+# configure step (jni/PackagePrefix.cmake) and ndk-build (jni/Android.mk)
 # accept the same prefixes and mangle them alike, and refuse the same ones
 # for the same reason.
 #

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # check_description_flags.sh sees a flag written in one description only:
-# on a scratch copy of the descriptions whose Android.mk lost its page-size
-# line (a drift that once shipped 4 KiB-aligned riscv64 libraries from
-# ndk-build), it must fail and name that flag for every 64-bit ABI.
+# on a scratch copy of jni/ alone (it needs nothing beside it, as in an
+# app that copies it) whose Android.mk lost its page-size line (a drift
+# that once shipped 4 KiB-aligned riscv64 libraries from ndk-build), it
+# must fail and name that flag for every 64-bit ABI.
 #
 #   planted_flag_drift.sh --work DIR [ARGUMENTS of check_description_flags.sh...]
 set -euo pipefail
@@ -15,7 +16,7 @@ work=$2
 shift 2
 rm -rf "$work"
 mkdir -p "$work/tree"
-cp -R "$root/VERSION" "$root/jni" "$root/android" "$root/cmake" "$root/scripts" "$work/tree/"
+cp -R "$root/jni" "$work/tree/"
 sed -i '/max-page-size/d' "$work/tree/jni/Android.mk"
 
 status=0

@@ -3,5 +3,5 @@
 # Applies the configure step's package-prefix rule alone and prints the
 # mangled prefix, or fails with the configure step's message.
 cmake_minimum_required(VERSION 3.18)
-include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/PackagePrefix.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../jni/PackagePrefix.cmake)
 message("KESTRUNE_JNI_PREFIX=${KESTRUNE_JNI_PREFIX}")
