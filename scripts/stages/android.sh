@@ -4,9 +4,9 @@
 # files that ship, in build-android/, with every compiler of android/abis.txt:
 # the whole chain (1-8, 11) on the files of each tested one (clang.tested),
 # the builds and their ELF checks (2-4) with each of the others
-# (clang.built), and what does not depend on the compiler (9, 10, 12) once,
-# with the default one. KESTRUNE_CLANG=clang-N runs the whole chain with
-# that compiler alone.
+# (clang.built), and what does not depend on the compiler (9, 10, 12, 13)
+# once, with the default one. KESTRUNE_CLANG=clang-N runs the whole chain
+# with that compiler alone.
 #   1. scripts/dist.sh: every ABI of android/abis.txt with the CMake
 #      toolchain file (armeabi and armeabi-v7a in Thumb state, armeabi-v7a
 #      with NEON) and the NDK's default flags, its refusal of a bad option,
@@ -48,6 +48,10 @@
 #  12. dist.sh's failures (tests/android/dist_failure_test.sh): nothing
 #      written when the last ABI fails to build or fails the ELF checks, and
 #      every file replaced whole.
+#  13. jni/ alone copied into a scratch app's src/main/cpp, as the README
+#      tells an app to vendor it, built there for every ABI with the CMake
+#      toolchain file and the ndk-build driver: dist.sh's files, byte for
+#      byte (tests/android/vendored_build_test.sh).
 # One file is run on no CPU in a way that shows all of it: clang 17 and
 # later read riscv64's stack canary from bionic's thread slot (-0x18 from
 # tp), which glibc under the loader test does not fill. The loader test
@@ -471,6 +475,12 @@ grep -E '^(ok: .*(symbolizes|verified|apksigner|zipalign|Gradle|ProGuard)|packag
 step "dist.sh: a failed build or ELF check writes nothing, every file replaced whole (tests/android/dist_failure_test.sh)"
 bash "$root/tests/android/dist_failure_test.sh" --older "$default_out/dist-again" --work "$out/dist-failures" ||
   fail "dist.sh's failures"
+
+# --- 13. jni/ vendored into an app ----------------------------------------------------
+step "jni/ alone in a scratch app's src/main/cpp: every ABI with CMake and ndk-build, dist.sh's bytes (tests/android/vendored_build_test.sh)"
+bash "$root/tests/android/vendored_build_test.sh" --dist "$default_out/dist" --work "$out/vendored" >"$out/vendored.log" 2>&1 ||
+  { cat "$out/vendored.log" >&2; fail "jni/ vendored into an app"; }
+tail -n 1 "$out/vendored.log" | sed 's/^/    /'
 
 checks_done "android" "tested with ${tested_compilers[*]}${built_compilers[*]:+, built with ${built_compilers[*]}}:" \
   "every build identical from both descriptions, checked and tested where it runs"
