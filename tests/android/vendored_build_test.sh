@@ -27,7 +27,10 @@ while [ "$#" -gt 0 ]; do
     *) echo "usage: vendored_build_test.sh --dist DIST --work DIR" >&2; exit 2 ;;
   esac
 done
-[ -n "$dist" ] && [ -n "$work" ] || { echo "usage: vendored_build_test.sh --dist DIST --work DIR" >&2; exit 2; }
+if [ -z "$dist" ] || [ -z "$work" ]; then
+  echo "usage: vendored_build_test.sh --dist DIST --work DIR" >&2
+  exit 2
+fi
 rm -rf "$work"
 mkdir -p "$work"
 work=$(cd "$work" && pwd)

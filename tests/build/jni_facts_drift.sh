@@ -11,10 +11,14 @@ set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
-[ "${1:-}" = --work ] && [ -n "${2:-}" ] || { echo "usage: jni_facts_drift.sh --work DIR" >&2; exit 2; }
+if [ "${1:-}" != --work ] || [ -z "${2:-}" ]; then
+  echo "usage: jni_facts_drift.sh --work DIR" >&2
+  exit 2
+fi
 work=$2
 
 # file|sed program planted in it|the line the check must want
+# shellcheck disable=SC2016  # "$" is sed's last line
 cases=(
   'VERSION|s/.*/1.0.1/|kestrune_version := 1.0.1'
   'android/abis.txt|s/^abi\.riscv64\.page_size = .*/abi.riscv64.page_size = 65536/|kestrune_page_size.riscv64 := 65536'
