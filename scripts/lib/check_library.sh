@@ -353,9 +353,10 @@ if [[ -n "$android" ]]; then
   else
     pass "imports only what $build_of needs at API $api: $(tr '\n' ' ' <<<"${imports:-(none)}")"
   fi
-  # clang 17 and later read riscv64's stack canary from bionic's thread
-  # slot for it (TLS_SLOT_STACK_GUARD, 0x18 bytes below the thread pointer)
-  # instead of importing __stack_chk_guard. Nothing else of the thread's
+  # clang 19 reads riscv64's stack canary from bionic's thread slot for it
+  # (TLS_SLOT_STACK_GUARD, 0x18 bytes below the thread pointer) instead of
+  # importing __stack_chk_guard, as 14 to 16 do (17 and 18 are not here to
+  # see). Nothing else of the thread's
   # is the library's to read: no other use of tp.
   if [[ "$target" == riscv64 ]]; then
     thread_uses=$(llvm-objdump -d --no-show-raw-insn "$library" | awk '/^ *[0-9a-f]+:/ && /[(, \t]tp([),]|$)/' |

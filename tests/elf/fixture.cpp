@@ -19,7 +19,7 @@
 // A copy of a length known only at run time: a call to memcpy.
 #define FAULT_MEMCPY 14
 // riscv64: a read of a thread slot other than the stack canary's, and
-// (not a fault) a read of that one, as clang 17 and later make it.
+// (not a fault) a read of that one, as clang 19 makes it.
 #define FAULT_THREAD_SLOT 15
 #define FAULT_STACK_GUARD_SLOT 16
 
