@@ -38,8 +38,8 @@ jobs=$(build_jobs)
 
 app=$work/app
 cpp=$app/src/main/cpp
-mkdir -p "$app/src/main"
-cp -R "$root/jni" "$cpp"
+# The README's command.
+mkdir -p "$cpp" && cp -R "$root/jni/." "$cpp/"
 prefix=com.example
 path_cflags="-ffile-prefix-map=$cpp/=jni/ -fdebug-compilation-dir=."
 lowest_api=$(android_lowest_api "${ANDROID_ABIS[@]}")
