@@ -52,9 +52,9 @@
 #      tells an app to vendor it, built there for every ABI with the CMake
 #      toolchain file and the ndk-build driver: dist.sh's files, byte for
 #      byte (tests/android/vendored_build_test.sh).
-# One file is run on no CPU in a way that shows all of it: clang 17 and
-# later read riscv64's stack canary from bionic's thread slot (-0x18 from
-# tp), which glibc under the loader test does not fill. The loader test
+# One file is run on no CPU in a way that shows all of it: clang 19 reads
+# riscv64's stack canary from bionic's thread slot (-0x18 from tp), which
+# glibc under the loader test does not fill. The loader test
 # gives that slot a canary of its own, and the ELF checks allow no other
 # read of the thread pointer.
 set -euo pipefail
