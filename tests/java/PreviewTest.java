@@ -888,7 +888,7 @@ public final class PreviewTest {
     String said = readAll(process.getErrorStream());
     int status = process.waitFor();
     Check.equal(1, status, "16 MiB heap: exit status 1");
-    Check.that(said.startsWith("kestrune-preview: not enough memory for a 2000x2000 image")
+    Check.that(said.startsWith("kestrune-preview: not enough memory for the 2000x2000 image")
         && said.contains("KESTRUNE_PREVIEW_HEAP=") && !said.contains("Caught exception"),
         "16 MiB heap: the message names the image, the heap it needs and how to give it: " + said.trim());
     Check.that(!Files.exists(output), "16 MiB heap: no output created");
