@@ -207,6 +207,9 @@ public final class PreviewTest {
       new Kind("RGBA 8-bit, premultiplied rounding up", png(2, 1, 6, 8, new int[] {10, 10, 10, 13, 250, 250, 250, 3},
           null, null), 2, 1, 1, 1, 13, 3, 3, 3, 3),
       new Kind("GIF", gif(), 4, 255, 0, 0, 255, 0, 128, 0, 255, 0, 0, 0, 0, 128, 128, 128, 255),
+      // A phone's bitmap of a GIF is its logical screen, the frame at its
+      // place: here a 4x1 frame at (1, 1) of a 6x3 screen, the rest transparent.
+      new Kind("GIF, a frame smaller than its screen", gifOnScreen(gif(), 6, 3, 1, 1), 6, gifScreen()),
       new Kind("BMP 24-bit", imageFile(rgbImage(0xFF0000, 0x00FF00, 0x0C2238), "bmp"), 3,
           255, 0, 0, 255, 0, 255, 0, 255, 12, 34, 56, 255),
       new Kind("WebP lossless", webpLossless(2, 1, 0xFFC86432, 0x800A141E), 2, 200, 100, 50, 255, 5, 10, 15, 128),
@@ -223,6 +226,11 @@ public final class PreviewTest {
       }
       BufferedImage out = ImageIO.read(output.toFile());
       int pixels = kind.decoded.length / 4;
+      if (!Check.that(out.getWidth() == kind.width && out.getWidth() * out.getHeight() == pixels,
+              kind.name + ": the output is " + kind.width + "x" + pixels / kind.width + " (got " + out.getWidth() + "x"
+                  + out.getHeight() + ")")) {
+        continue;
+      }
       int wrong = 0;
       String first = "";
       for (int i = 0; i < pixels; i++) {
@@ -417,6 +425,35 @@ public final class PreviewTest {
       image.getRaster().setSample(x, 0, 0, x);
     }
     return imageFile(image, "gif");
+  }
+
+  /** The GIF with its logical screen made larger and its frame moved to (left, top). */
+  private static byte[] gifOnScreen(byte[] gif, int width, int height, int left, int top) {
+    byte[] out = gif.clone();
+    out[6] = (byte) width;
+    out[7] = (byte) (width >> 8);
+    out[8] = (byte) height;
+    out[9] = (byte) (height >> 8);
+    int at = 13 + ((out[10] & 0x80) != 0 ? 3 << ((out[10] & 7) + 1) : 0);
+    while ((out[at] & 0xFF) == 0x21) { // extensions: label, then sub-blocks up to an empty one
+      at += 2;
+      while (out[at] != 0) {
+        at += (out[at] & 0xFF) + 1;
+      }
+      at++;
+    }
+    out[at + 1] = (byte) left;
+    out[at + 2] = (byte) (left >> 8);
+    out[at + 3] = (byte) top;
+    out[at + 4] = (byte) (top >> 8);
+    return out;
+  }
+
+  private static int[] gifScreen() {
+    int[] decoded = new int[6 * 3 * 4];
+    int[] frame = {255, 0, 0, 255, 0, 128, 0, 255, 0, 0, 0, 0, 128, 128, 128, 255};
+    System.arraycopy(frame, 0, decoded, 4 * (6 + 1), frame.length);
+    return decoded;
   }
 
   private static BufferedImage rgbImage(int... colours) {
