@@ -50,7 +50,7 @@ if [[ ${#paths[@]} -gt 2 ]]; then
 fi
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$(build_jobs)" >/dev/null
-[[ ${#paths[@]} -ge 2 ]] || mkdir -p "$(dirname "$output")"
+mkdir -p "$(dirname "$output")"
 status=0
 build/kestrune-preview "${options[@]}" "$input" "$output" || status=$?
 if [[ $status -eq 0 || $status -eq 3 ]]; then

@@ -206,6 +206,10 @@ public final class PreviewTest {
       // Premultiplying 10 by 13 rounds to 1 and truncates to 0: levels 253 and 255.
       new Kind("RGBA 8-bit, premultiplied rounding up", png(2, 1, 6, 8, new int[] {10, 10, 10, 13, 250, 250, 250, 3},
           null, null), 2, 1, 1, 1, 13, 3, 3, 3, 3),
+      new Kind("RGB 8-bit, interlaced", progressive(rgbImage(0xFF0000, 0x00FF00, 0x0C2238), "png"), 3,
+          255, 0, 0, 255, 0, 255, 0, 255, 12, 34, 56, 255),
+      new Kind("gray JPEG, progressive", progressive(grayBlocks(128, 30), "jpeg"), 16, blocks(16, 8, 8,
+          new int[] {128, 128, 128, 255}, new int[] {30, 30, 30, 255})),
       new Kind("GIF", gif(), 4, 255, 0, 0, 255, 0, 128, 0, 255, 0, 0, 0, 0, 128, 128, 128, 255),
       // A phone's bitmap of a GIF is its logical screen, the frame at its
       // place: here a 4x1 frame at (1, 1) of a 6x3 screen, the rest transparent.
@@ -462,6 +466,25 @@ public final class PreviewTest {
       image.setRGB(x, 0, colours[x]);
     }
     return image;
+  }
+
+  /** An interlaced PNG (Adam7) or a progressive JPEG (at quality 1) of the image. */
+  private static byte[] progressive(BufferedImage image, String format) throws IOException {
+    ImageWriter writer = ImageIO.getImageWritersByFormatName(format).next();
+    ImageWriteParam param = writer.getDefaultWriteParam();
+    param.setProgressiveMode(ImageWriteParam.MODE_DEFAULT);
+    if (format.equals("jpeg")) {
+      param.setCompressionMode(ImageWriteParam.MODE_EXPLICIT);
+      param.setCompressionQuality(1.0f);
+    }
+    ByteArrayOutputStream bytes = new ByteArrayOutputStream();
+    try (ImageOutputStream stream = ImageIO.createImageOutputStream(bytes)) {
+      writer.setOutput(stream);
+      writer.write(null, new IIOImage(image, null, null), param);
+    } finally {
+      writer.dispose();
+    }
+    return bytes.toByteArray();
   }
 
   private static byte[] imageFile(BufferedImage image, String format) throws IOException {
