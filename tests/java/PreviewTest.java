@@ -538,6 +538,29 @@ public final class PreviewTest {
     return file.toByteArray();
   }
 
+  /** The WebP as an extended file (VP8X) with an ICC profile chunk before its image. */
+  static byte[] webpWithIccProfile(byte[] webp, byte[] profile, int width, int height) {
+    ByteArrayOutputStream chunks = new ByteArrayOutputStream();
+    chunks.writeBytes("VP8X".getBytes(StandardCharsets.US_ASCII));
+    littleEndian(chunks, 10);
+    chunks.writeBytes(new byte[] {0x20, 0, 0, 0, (byte) (width - 1), (byte) ((width - 1) >> 8), 0,
+        (byte) (height - 1), (byte) ((height - 1) >> 8), 0});
+    chunks.writeBytes("ICCP".getBytes(StandardCharsets.US_ASCII));
+    littleEndian(chunks, profile.length);
+    chunks.writeBytes(profile);
+    if ((profile.length & 1) != 0) {
+      chunks.write(0);
+    }
+    chunks.write(webp, 12, webp.length - 12);
+    byte[] body = chunks.toByteArray();
+    ByteArrayOutputStream file = new ByteArrayOutputStream();
+    file.writeBytes("RIFF".getBytes(StandardCharsets.US_ASCII));
+    littleEndian(file, 4 + body.length);
+    file.writeBytes("WEBP".getBytes(StandardCharsets.US_ASCII));
+    file.writeBytes(body);
+    return file.toByteArray();
+  }
+
   private static void simpleCode(Bits bits, int[] symbols) {
     bits.put(1, 1); // simple code
     bits.put(symbols.length - 1, 1);
@@ -721,6 +744,13 @@ public final class PreviewTest {
       Check.that(twin != null && tagged != null && Arrays.equals(twin, tagged),
           name + " profile: the JPEG converts as its untagged twin");
     }
+    // A WebP's profile, in an extended file's ICCP chunk, is ignored alike.
+    byte[] webp = webpLossless(2, 1, 0xFFC86432, 0xFF0A141E);
+    int[] webpTwin = convertedPixels(launcher, work, "untagged.webp", webp);
+    int[] webpTagged = convertedPixels(launcher, work, "tagged.webp", webpWithIccProfile(webp, (byte[]) profiles[0][1],
+        2, 1));
+    Check.that(webpTwin != null && webpTagged != null && Arrays.equals(webpTwin, webpTagged),
+        "Display P3 profile: the WebP converts as its untagged twin");
   }
 
   /** The output's pixels of a run that must succeed, or null. */
