@@ -216,6 +216,9 @@ public final class PreviewTest {
       new Kind("GIF, a frame smaller than its screen", gifOnScreen(gif(), 6, 3, 1, 1), 6, gifScreen()),
       new Kind("BMP 24-bit", imageFile(rgbImage(0xFF0000, 0x00FF00, 0x0C2238), "bmp"), 3,
           255, 0, 0, 255, 0, 255, 0, 255, 12, 34, 56, 255),
+      // 5-bit channels repeat their bits (4 is 33, where 4 * 255 / 31 is 32).
+      new Kind("BMP 16-bit", imageFile(bmp555(0x212121, 0xFF0000, 0x0842FF), "bmp"), 3,
+          33, 33, 33, 255, 255, 0, 0, 255, 8, 66, 255, 255),
       new Kind("WebP lossless", webpLossless(2, 1, 0xFFC86432, 0x800A141E), 2, 200, 100, 50, 255, 5, 10, 15, 128),
     };
     Check.equal(126, Reference.negativeGray(0xFF808080) & 0xFF, "gray 128 has level 126 by the formula");
@@ -458,6 +461,14 @@ public final class PreviewTest {
     int[] frame = {255, 0, 0, 255, 0, 128, 0, 255, 0, 0, 0, 0, 128, 128, 128, 255};
     System.arraycopy(frame, 0, decoded, 4 * (6 + 1), frame.length);
     return decoded;
+  }
+
+  private static BufferedImage bmp555(int... colours) {
+    BufferedImage image = new BufferedImage(colours.length, 1, BufferedImage.TYPE_USHORT_555_RGB);
+    for (int x = 0; x < colours.length; x++) {
+      image.setRGB(x, 0, colours[x]);
+    }
+    return image;
   }
 
   private static BufferedImage rgbImage(int... colours) {
