@@ -29,11 +29,13 @@ ensure_packages() {
 # and its real liblog built for Linux, which the JVM side logs through.
 PLATFORM_PACKAGES=(android-platform-frameworks-native-headers android-liblog-dev android-libnativehelper-dev
   android-liblog)
+# The preview's WebP reader (a Java ImageIO plugin).
+PREVIEW_PACKAGES=(libtwelvemonkeys-java)
 # The packages a host build and its tests need (clang and lld build the
 # Android ELF fixtures, llvm-objdump reads the armeabi objects of the
 # no-call checks).
 HOST_PACKAGES=(cmake make g++ libgtest-dev googletest openjdk-17-jdk-headless clang lld llvm
-  "${PLATFORM_PACKAGES[@]}")
+  "${PLATFORM_PACKAGES[@]}" "${PREVIEW_PACKAGES[@]}")
 
 # What the Android builds need: clang and lld for Android's targets, make
 # for the ndk-build driver, binutils for the ELF checks, the ARMv5TE compiler

@@ -3,7 +3,10 @@ package kestrune.tests;
 
 import android.graphics.Bitmap;
 import java.awt.image.BufferedImage;
+import java.awt.color.ColorSpace;
+import java.awt.color.ICC_Profile;
 import java.awt.image.DataBuffer;
+import java.awt.image.IndexColorModel;
 import java.awt.image.PixelInterleavedSampleModel;
 import java.awt.image.Raster;
 import java.awt.image.WritableRaster;
@@ -22,6 +25,7 @@ import java.util.List;
 import java.util.stream.Collectors;
 import java.util.stream.Stream;
 import java.util.zip.CRC32;
+import java.util.zip.Deflater;
 import java.util.zip.DeflaterOutputStream;
 import javax.imageio.IIOImage;
 import javax.imageio.ImageIO;
@@ -58,6 +62,12 @@ public final class PreviewTest {
       convertsJpeg(launcher, chart, work);
       decodesAsAPhone(launcher, work);
       writesJpeg(launcher, work);
+      ignoresColourProfiles(launcher, work);
+      exifOrientation(launcher, work);
+      damagedFiles(launcher, chart, work);
+      outputIsInput(launcher, chart, work);
+      relativePaths(launcher, chart, work);
+      heapTooSmall(launcher, work);
       failures(launcher, chart, work);
     } finally {
       try (Stream<Path> paths = Files.walk(work)) {
@@ -189,10 +199,31 @@ public final class PreviewTest {
           new int[] {128, 128, 128, 255}, new int[] {30, 30, 30, 255})),
       new Kind("colour JPEG", jpeg(colourBlocks(0x808080, 0xC86432), 1.0f), 32, blended(blocks(32, 16, 16,
           new int[] {128, 128, 128, 255}, colour), 32, 15, 16)),
+      // Its Huffman tables before the frame header, as other encoders put
+      // them: a table segment is not the frame.
+      new Kind("colour JPEG, tables before the frame", tablesBeforeFrame(jpeg(colourBlocks(0x808080, 0xC86432),
+          1.0f)), 32, blended(blocks(32, 16, 16, new int[] {128, 128, 128, 255}, colour), 32, 15, 16)),
+      // Premultiplying 10 by 13 rounds to 1 and truncates to 0: levels 253 and 255.
+      new Kind("RGBA 8-bit, premultiplied rounding up", png(2, 1, 6, 8, new int[] {10, 10, 10, 13, 250, 250, 250, 3},
+          null, null), 2, 1, 1, 1, 13, 3, 3, 3, 3),
+      new Kind("RGB 8-bit, interlaced", progressive(rgbImage(0xFF0000, 0x00FF00, 0x0C2238), "png"), 3,
+          255, 0, 0, 255, 0, 255, 0, 255, 12, 34, 56, 255),
+      new Kind("gray JPEG, progressive", progressive(grayBlocks(128, 30), "jpeg"), 16, blocks(16, 8, 8,
+          new int[] {128, 128, 128, 255}, new int[] {30, 30, 30, 255})),
+      new Kind("GIF", gif(), 4, 255, 0, 0, 255, 0, 128, 0, 255, 0, 0, 0, 0, 128, 128, 128, 255),
+      // A phone's bitmap of a GIF is its logical screen, the frame at its
+      // place: here a 4x1 frame at (1, 1) of a 6x3 screen, the rest transparent.
+      new Kind("GIF, a frame smaller than its screen", gifOnScreen(gif(), 6, 3, 1, 1), 6, gifScreen()),
+      new Kind("BMP 24-bit", imageFile(rgbImage(0xFF0000, 0x00FF00, 0x0C2238), "bmp"), 3,
+          255, 0, 0, 255, 0, 255, 0, 255, 12, 34, 56, 255),
+      // 5-bit channels repeat their bits (4 is 33, where 4 * 255 / 31 is 32).
+      new Kind("BMP 16-bit", imageFile(bmp555(0x212121, 0xFF0000, 0x0842FF), "bmp"), 3,
+          33, 33, 33, 255, 255, 0, 0, 255, 8, 66, 255, 255),
+      new Kind("WebP lossless", webpLossless(2, 1, 0xFFC86432, 0x800A141E), 2, 200, 100, 50, 255, 5, 10, 15, 128),
     };
     Check.equal(126, Reference.negativeGray(0xFF808080) & 0xFF, "gray 128 has level 126 by the formula");
     for (Kind kind : kinds) {
-      Path input = work.resolve(kind.name.replace(' ', '-') + (kind.name.contains("JPEG") ? ".jpg" : ".png"));
+      Path input = work.resolve(kind.name.replace(' ', '-').replace(",", "") + "." + extension(kind.file));
       Files.write(input, kind.file);
       Path output = work.resolve("decoded.png");
       Files.deleteIfExists(output);
@@ -202,6 +233,11 @@ public final class PreviewTest {
       }
       BufferedImage out = ImageIO.read(output.toFile());
       int pixels = kind.decoded.length / 4;
+      if (!Check.that(out.getWidth() == kind.width && out.getWidth() * out.getHeight() == pixels,
+              kind.name + ": the output is " + kind.width + "x" + pixels / kind.width + " (got " + out.getWidth() + "x"
+                  + out.getHeight() + ")")) {
+        continue;
+      }
       int wrong = 0;
       String first = "";
       for (int i = 0; i < pixels; i++) {
@@ -308,6 +344,11 @@ public final class PreviewTest {
    */
   static byte[] png(int width, int height, int colorType, int bitDepth, int[] samples, byte[] palette,
       byte[] transparency) throws IOException {
+    return png(width, height, colorType, bitDepth, samples, palette, transparency, new Deflater());
+  }
+
+  static byte[] png(int width, int height, int colorType, int bitDepth, int[] samples, byte[] palette,
+      byte[] transparency, Deflater compression) throws IOException {
     int channels = new int[] {1, 0, 3, 1, 2, 0, 4}[colorType];
     int rowBits = width * channels * bitDepth;
     ByteArrayOutputStream rows = new ByteArrayOutputStream();
@@ -327,7 +368,7 @@ public final class PreviewTest {
       rows.write(row);
     }
     ByteArrayOutputStream compressed = new ByteArrayOutputStream();
-    try (DeflaterOutputStream deflater = new DeflaterOutputStream(compressed)) {
+    try (DeflaterOutputStream deflater = new DeflaterOutputStream(compressed, compression)) {
       deflater.write(rows.toByteArray());
     }
     ByteArrayOutputStream header = new ByteArrayOutputStream();
@@ -359,6 +400,600 @@ public final class PreviewTest {
     out.write(name);
     out.write(data);
     out.writeInt((int) crc.getValue());
+  }
+
+  // --- More fixtures: other formats, segments in other places ------------------------------
+
+  private static String extension(byte[] file) {
+    String head = new String(file, 0, Math.min(12, file.length), StandardCharsets.ISO_8859_1);
+    if (head.startsWith("\u00FFØ")) {
+      return "jpg";
+    }
+    if (head.startsWith("GIF")) {
+      return "gif";
+    }
+    if (head.startsWith("BM")) {
+      return "bmp";
+    }
+    if (head.startsWith("RIFF")) {
+      return "webp";
+    }
+    return "png";
+  }
+
+  /** A 4x1 GIF: red, dark green, a transparent entry and gray 128. */
+  private static byte[] gif() throws IOException {
+    byte[] r = {(byte) 255, 0, 0, (byte) 128};
+    byte[] g = {0, (byte) 128, 0, (byte) 128};
+    byte[] b = {0, 0, 0, (byte) 128};
+    IndexColorModel palette = new IndexColorModel(2, 4, r, g, b, 2);
+    BufferedImage image = new BufferedImage(4, 1, BufferedImage.TYPE_BYTE_BINARY, palette);
+    for (int x = 0; x < 4; x++) {
+      image.getRaster().setSample(x, 0, 0, x);
+    }
+    return imageFile(image, "gif");
+  }
+
+  /** The GIF with its logical screen made larger and its frame moved to (left, top). */
+  private static byte[] gifOnScreen(byte[] gif, int width, int height, int left, int top) {
+    byte[] out = gif.clone();
+    out[6] = (byte) width;
+    out[7] = (byte) (width >> 8);
+    out[8] = (byte) height;
+    out[9] = (byte) (height >> 8);
+    int at = 13 + ((out[10] & 0x80) != 0 ? 3 << ((out[10] & 7) + 1) : 0);
+    while ((out[at] & 0xFF) == 0x21) { // extensions: label, then sub-blocks up to an empty one
+      at += 2;
+      while (out[at] != 0) {
+        at += (out[at] & 0xFF) + 1;
+      }
+      at++;
+    }
+    out[at + 1] = (byte) left;
+    out[at + 2] = (byte) (left >> 8);
+    out[at + 3] = (byte) top;
+    out[at + 4] = (byte) (top >> 8);
+    return out;
+  }
+
+  private static int[] gifScreen() {
+    int[] decoded = new int[6 * 3 * 4];
+    int[] frame = {255, 0, 0, 255, 0, 128, 0, 255, 0, 0, 0, 0, 128, 128, 128, 255};
+    System.arraycopy(frame, 0, decoded, 4 * (6 + 1), frame.length);
+    return decoded;
+  }
+
+  private static BufferedImage bmp555(int... colours) {
+    BufferedImage image = new BufferedImage(colours.length, 1, BufferedImage.TYPE_USHORT_555_RGB);
+    for (int x = 0; x < colours.length; x++) {
+      image.setRGB(x, 0, colours[x]);
+    }
+    return image;
+  }
+
+  private static BufferedImage rgbImage(int... colours) {
+    BufferedImage image = new BufferedImage(colours.length, 1, BufferedImage.TYPE_3BYTE_BGR);
+    for (int x = 0; x < colours.length; x++) {
+      image.setRGB(x, 0, colours[x]);
+    }
+    return image;
+  }
+
+  /** An interlaced PNG (Adam7) or a progressive JPEG (at quality 1) of the image. */
+  private static byte[] progressive(BufferedImage image, String format) throws IOException {
+    ImageWriter writer = ImageIO.getImageWritersByFormatName(format).next();
+    ImageWriteParam param = writer.getDefaultWriteParam();
+    param.setProgressiveMode(ImageWriteParam.MODE_DEFAULT);
+    if (format.equals("jpeg")) {
+      param.setCompressionMode(ImageWriteParam.MODE_EXPLICIT);
+      param.setCompressionQuality(1.0f);
+    }
+    ByteArrayOutputStream bytes = new ByteArrayOutputStream();
+    try (ImageOutputStream stream = ImageIO.createImageOutputStream(bytes)) {
+      writer.setOutput(stream);
+      writer.write(null, new IIOImage(image, null, null), param);
+    } finally {
+      writer.dispose();
+    }
+    return bytes.toByteArray();
+  }
+
+  private static byte[] imageFile(BufferedImage image, String format) throws IOException {
+    ByteArrayOutputStream bytes = new ByteArrayOutputStream();
+    Check.that(ImageIO.write(image, format, bytes), format + ": a writer for the fixture");
+    return bytes.toByteArray();
+  }
+
+  /**
+   * A lossless WebP (VP8L) written here bit by bit, of ARGB pixels with at
+   * most two values in each channel: no transforms, no colour cache, one
+   * simple prefix code per channel (one bit a value, none for a lone value).
+   */
+  static byte[] webpLossless(int width, int height, int... argb) {
+    Bits bits = new Bits();
+    bits.put(0x2F, 8);
+    bits.put(width - 1, 14);
+    bits.put(height - 1, 14);
+    boolean alpha = Arrays.stream(argb).anyMatch(p -> p >>> 24 != 0xFF);
+    bits.put(alpha ? 1 : 0, 1);
+    bits.put(0, 3); // version
+    bits.put(0, 1); // no transform
+    bits.put(0, 1); // no colour cache
+    bits.put(0, 1); // no meta prefix codes
+    int[] shifts = {8, 16, 0, 24}; // green, red, blue, alpha: the codes' order
+    int[][] values = new int[4][];
+    for (int c = 0; c < 4; c++) {
+      int shift = shifts[c];
+      values[c] = Arrays.stream(argb).map(p -> p >>> shift & 0xFF).distinct().sorted().toArray();
+      simpleCode(bits, values[c]);
+    }
+    simpleCode(bits, new int[] {0}); // distances: none used
+    for (int pixel : argb) {
+      for (int c = 0; c < 4; c++) {
+        if (values[c].length == 2) {
+          bits.put(Arrays.binarySearch(values[c], pixel >>> shifts[c] & 0xFF), 1);
+        }
+      }
+    }
+    byte[] data = bits.bytes();
+    ByteArrayOutputStream file = new ByteArrayOutputStream();
+    int padded = data.length + (data.length & 1);
+    file.writeBytes("RIFF".getBytes(StandardCharsets.US_ASCII));
+    littleEndian(file, 12 + padded);
+    file.writeBytes("WEBPVP8L".getBytes(StandardCharsets.US_ASCII));
+    littleEndian(file, data.length);
+    file.writeBytes(data);
+    if (padded != data.length) {
+      file.write(0);
+    }
+    return file.toByteArray();
+  }
+
+  /** The WebP as an extended file (VP8X) with an ICC profile chunk before its image. */
+  static byte[] webpWithIccProfile(byte[] webp, byte[] profile, int width, int height) {
+    ByteArrayOutputStream chunks = new ByteArrayOutputStream();
+    chunks.writeBytes("VP8X".getBytes(StandardCharsets.US_ASCII));
+    littleEndian(chunks, 10);
+    chunks.writeBytes(new byte[] {0x20, 0, 0, 0, (byte) (width - 1), (byte) ((width - 1) >> 8), 0,
+        (byte) (height - 1), (byte) ((height - 1) >> 8), 0});
+    chunks.writeBytes("ICCP".getBytes(StandardCharsets.US_ASCII));
+    littleEndian(chunks, profile.length);
+    chunks.writeBytes(profile);
+    if ((profile.length & 1) != 0) {
+      chunks.write(0);
+    }
+    chunks.write(webp, 12, webp.length - 12);
+    byte[] body = chunks.toByteArray();
+    ByteArrayOutputStream file = new ByteArrayOutputStream();
+    file.writeBytes("RIFF".getBytes(StandardCharsets.US_ASCII));
+    littleEndian(file, 4 + body.length);
+    file.writeBytes("WEBP".getBytes(StandardCharsets.US_ASCII));
+    file.writeBytes(body);
+    return file.toByteArray();
+  }
+
+  private static void simpleCode(Bits bits, int[] symbols) {
+    bits.put(1, 1); // simple code
+    bits.put(symbols.length - 1, 1);
+    bits.put(1, 1); // the first symbol in 8 bits
+    bits.put(symbols[0], 8);
+    if (symbols.length == 2) {
+      bits.put(symbols[1], 8);
+    }
+  }
+
+  private static void littleEndian(ByteArrayOutputStream out, int value) {
+    for (int i = 0; i < 4; i++) {
+      out.write(value >>> (8 * i));
+    }
+  }
+
+  /** Bits packed from the lowest bit of each byte up, as VP8L reads them. */
+  static final class Bits {
+    private final ByteArrayOutputStream out = new ByteArrayOutputStream();
+    private long pending;
+    private int count;
+
+    void put(int value, int width) {
+      pending |= (long) (value & ((1 << width) - 1)) << count;
+      count += width;
+      while (count >= 8) {
+        out.write((int) pending);
+        pending >>>= 8;
+        count -= 8;
+      }
+    }
+
+    byte[] bytes() {
+      if (count > 0) {
+        out.write((int) pending);
+        pending = 0;
+        count = 0;
+      }
+      return out.toByteArray();
+    }
+  }
+
+  /** The JPEG's segments before its image data: each one's start, from SOI's end to the SOS. */
+  private static List<int[]> segments(byte[] jpeg) {
+    List<int[]> list = new ArrayList<>();
+    int at = 2;
+    while ((jpeg[at + 1] & 0xFF) != 0xDA) {
+      int end = at + 2 + ((jpeg[at + 2] & 0xFF) << 8 | (jpeg[at + 3] & 0xFF));
+      list.add(new int[] {at, end, jpeg[at + 1] & 0xFF});
+      at = end;
+    }
+    list.add(new int[] {at, jpeg.length, 0xDA});
+    return list;
+  }
+
+  /** The same JPEG with its Huffman table segments (DHT) moved before its frame header. */
+  static byte[] tablesBeforeFrame(byte[] jpeg) {
+    ByteArrayOutputStream tables = new ByteArrayOutputStream();
+    ByteArrayOutputStream rest = new ByteArrayOutputStream();
+    for (int[] segment : segments(jpeg)) {
+      (segment[2] == 0xC4 ? tables : rest).write(jpeg, segment[0], segment[1] - segment[0]);
+    }
+    ByteArrayOutputStream out = new ByteArrayOutputStream();
+    out.write(jpeg, 0, 2);
+    byte[] others = rest.toByteArray();
+    int frame = 0;
+    while ((others[frame + 1] & 0xFF) != 0xC0 && (others[frame + 1] & 0xFF) != 0xC2) {
+      frame += 2 + ((others[frame + 2] & 0xFF) << 8 | (others[frame + 3] & 0xFF));
+    }
+    out.write(others, 0, frame);
+    out.writeBytes(tables.toByteArray());
+    out.write(others, frame, others.length - frame);
+    return out.toByteArray();
+  }
+
+  /** The JPEG with a segment inserted after its first one (Java's writer puts APP0 there). */
+  static byte[] withSegment(byte[] jpeg, int marker, byte[] payload) {
+    int after = segments(jpeg).get(0)[1];
+    ByteArrayOutputStream out = new ByteArrayOutputStream();
+    out.write(jpeg, 0, after);
+    out.write(0xFF);
+    out.write(marker);
+    out.write((payload.length + 2) >> 8);
+    out.write(payload.length + 2);
+    out.writeBytes(payload);
+    out.write(jpeg, after, jpeg.length - after);
+    return out.toByteArray();
+  }
+
+  static byte[] withIccProfile(byte[] jpeg, byte[] profile) {
+    ByteArrayOutputStream payload = new ByteArrayOutputStream();
+    payload.writeBytes("ICC_PROFILE\0".getBytes(StandardCharsets.US_ASCII));
+    payload.write(1); // chunk 1
+    payload.write(1); // of 1
+    payload.writeBytes(profile);
+    return withSegment(jpeg, 0xE2, payload.toByteArray());
+  }
+
+  /** An APP1 Exif segment's payload holding only an orientation (big-endian TIFF, one IFD entry). */
+  static byte[] exif(int orientation) {
+    return new byte[] {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0,
+        (byte) orientation, 0, 0, 0, 0, 0, 0};
+  }
+
+  /** A profile built from the JDK's own, with other primaries: its colorant tags replaced. */
+  static byte[] profile(int base, double... colorants) {
+    ICC_Profile profile = ICC_Profile.getInstance(ICC_Profile.getInstance(base).getData());
+    int[] tags = {ICC_Profile.icSigRedColorantTag, ICC_Profile.icSigGreenColorantTag,
+        ICC_Profile.icSigBlueColorantTag};
+    for (int i = 0; i < 3 && colorants.length > 0; i++) {
+      ByteArrayOutputStream tag = new ByteArrayOutputStream();
+      DataOutputStream fields = new DataOutputStream(tag);
+      try {
+        fields.writeBytes("XYZ ");
+        fields.writeInt(0);
+        for (int c = 0; c < 3; c++) {
+          fields.writeInt((int) Math.round(colorants[3 * i + c] * 65536));
+        }
+      } catch (IOException e) {
+        throw new AssertionError(e);
+      }
+      profile.setData(tags[i], tag.toByteArray());
+    }
+    return profile.getData();
+  }
+
+  /**
+   * The JDK's sRGB profile with its tone curves sampled at a few points, as
+   * the small sRGB profiles of cameras and editors store them: converting
+   * through it moves some levels by one.
+   */
+  static byte[] compactSrgb(int points) {
+    ICC_Profile profile = ICC_Profile.getInstance(ICC_Profile.getInstance(ColorSpace.CS_sRGB).getData());
+    ByteArrayOutputStream tag = new ByteArrayOutputStream();
+    DataOutputStream fields = new DataOutputStream(tag);
+    try {
+      fields.writeBytes("curv");
+      fields.writeInt(0);
+      fields.writeInt(points);
+      for (int i = 0; i < points; i++) {
+        double v = i / (double) (points - 1);
+        double linear = v <= 0.04045 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4);
+        fields.writeShort((int) Math.round(linear * 65535));
+      }
+    } catch (IOException e) {
+      throw new AssertionError(e);
+    }
+    for (int signature : new int[] {ICC_Profile.icSigRedTRCTag, ICC_Profile.icSigGreenTRCTag,
+             ICC_Profile.icSigBlueTRCTag}) {
+      profile.setData(signature, tag.toByteArray());
+    }
+    return profile.getData();
+  }
+
+  // --- Colour profiles, EXIF, damaged files -------------------------------------------------
+
+  /**
+   * A phone keeps a JPEG's decoded samples whatever profile it carries: each
+   * tagged JPEG converts exactly as its untagged twin.
+   */
+  private static void ignoresColourProfiles(Path launcher, Path work) throws Exception {
+    BufferedImage gradient = new BufferedImage(256, 256, BufferedImage.TYPE_3BYTE_BGR);
+    for (int y = 0; y < 256; y++) {
+      for (int x = 0; x < 256; x++) {
+        gradient.setRGB(x, y, x << 16 | y << 8 | (x + y) / 2);
+      }
+    }
+    byte[] untagged = jpeg(gradient, 0.9f);
+    Object[][] profiles = {
+      {"Display P3", profile(ColorSpace.CS_sRGB, 0.5151, 0.2412, -0.0011, 0.2920, 0.6922, 0.0419, 0.1571, 0.0666,
+          0.7841)},
+      {"compact sRGB (its curves in 26 points)", compactSrgb(26)},
+      {"linear wide gamut", profile(ColorSpace.CS_LINEAR_RGB, 0.7165, 0.2587, 0.0, 0.1010, 0.7247, 0.0512, 0.1467,
+          0.0166, 0.7738)},
+    };
+    int[] twin = convertedPixels(launcher, work, "untagged.jpg", untagged);
+    for (Object[] p : profiles) {
+      String name = (String) p[0];
+      int[] tagged = convertedPixels(launcher, work, name.replace(' ', '-') + ".jpg",
+          withIccProfile(untagged, (byte[]) p[1]));
+      Check.that(twin != null && tagged != null && Arrays.equals(twin, tagged),
+          name + " profile: the JPEG converts as its untagged twin");
+    }
+    // A WebP's profile, in an extended file's ICCP chunk, is ignored alike.
+    byte[] webp = webpLossless(2, 1, 0xFFC86432, 0xFF0A141E);
+    int[] webpTwin = convertedPixels(launcher, work, "untagged.webp", webp);
+    int[] webpTagged = convertedPixels(launcher, work, "tagged.webp", webpWithIccProfile(webp, (byte[]) profiles[0][1],
+        2, 1));
+    Check.that(webpTwin != null && webpTagged != null && Arrays.equals(webpTwin, webpTagged),
+        "Display P3 profile: the WebP converts as its untagged twin");
+  }
+
+  /** The output's pixels of a run that must succeed, or null. */
+  private static int[] convertedPixels(Path launcher, Path work, String name, byte[] file, String... options)
+      throws Exception {
+    Path input = work.resolve(name);
+    Files.write(input, file);
+    Path output = work.resolve("converted.png");
+    Files.deleteIfExists(output);
+    List<String> args = new ArrayList<>(Arrays.asList(options));
+    args.add(input.toString());
+    args.add(output.toString());
+    Run run = run(launcher, args.toArray(new String[0]));
+    if (!Check.equal(0, run.status, name + ": exit status 0" + (run.status == 0 ? "" : ", stderr: " + run.stderr))) {
+      return null;
+    }
+    BufferedImage out = ImageIO.read(output.toFile());
+    int[] pixels = out.getRGB(0, 0, out.getWidth(), out.getHeight(), null, 0, out.getWidth());
+    int[] sized = Arrays.copyOf(pixels, pixels.length + 2);
+    sized[pixels.length] = out.getWidth();
+    sized[pixels.length + 1] = out.getHeight();
+    return sized;
+  }
+
+  /**
+   * BitmapFactory ignores the EXIF orientation, ImageDecoder (API 28)
+   * applies it: a JPEG of four flat blocks A B / C D, tagged with each
+   * orientation, with and without the option.
+   */
+  private static void exifOrientation(Path launcher, Path work) throws Exception {
+    int[] quadrant = {128, 30, 200, 80}; // A, B, C, D
+    BufferedImage image = new BufferedImage(16, 16, BufferedImage.TYPE_BYTE_GRAY);
+    for (int y = 0; y < 16; y++) {
+      for (int x = 0; x < 16; x++) {
+        image.getRaster().setSample(x, y, 0, quadrant[(y / 8) * 2 + x / 8]);
+      }
+    }
+    byte[] plain = jpeg(image, 1.0f);
+    // What the picture shows once turned: the blocks top left, top right,
+    // bottom left, bottom right.
+    String[] shown = {"", "ABCD", "BADC", "DCBA", "CDAB", "ACBD", "CADB", "DBCA", "BDAC"};
+    for (int orientation = 1; orientation <= 8; orientation++) {
+      byte[] tagged = withSegment(plain, 0xE1, exif(orientation));
+      for (boolean apply : new boolean[] {false, true}) {
+        String name = "orientation " + orientation + (apply ? ", " + "--apply-exif" : "");
+        int[] out = apply ? convertedPixels(launcher, work, "exif.jpg", tagged, "--apply-exif")
+                          : convertedPixels(launcher, work, "exif.jpg", tagged);
+        String expected = apply ? shown[orientation] : "ABCD";
+        StringBuilder got = new StringBuilder();
+        for (int q = 0; out != null && q < 4; q++) {
+          int level = out[(q / 2 * 8 + 4) * 16 + q % 2 * 8 + 4] & 0xFF;
+          for (int k = 0; k < 4; k++) {
+            if (level == (Reference.negativeGray(0xFF000000 | quadrant[k] * 0x010101) & 0xFF)) {
+              got.append((char) ('A' + k));
+            }
+          }
+        }
+        Check.that(expected.contentEquals(got), name + ": the blocks show as " + expected + " (got " + got + ")");
+      }
+    }
+  }
+
+  /** A gray PNG of rows that do not compress (stored deflate blocks), so that a cut falls at a known row. */
+  private static byte[] storedGrayPng(int width, int height) throws IOException {
+    int[] samples = new int[width * height];
+    for (int i = 0; i < samples.length; i++) {
+      samples[i] = (i * 37 + i / width * 11) & 0xFF;
+    }
+    return png(width, height, 0, 8, samples, null, null, new Deflater(Deflater.NO_COMPRESSION));
+  }
+
+  /** A gray JPEG of flat 8x8 blocks, one gray level per row of blocks, each level exact. */
+  private static byte[] stripedJpeg(int width, int height) throws IOException {
+    BufferedImage image = new BufferedImage(width, height, BufferedImage.TYPE_BYTE_GRAY);
+    for (int y = 0; y < height; y++) {
+      for (int x = 0; x < width; x++) {
+        image.getRaster().setSample(x, y, 0, 20 + (y / 8 * 13 + x / 8 * 29) % 200);
+      }
+    }
+    return jpeg(image, 1.0f);
+  }
+
+  /**
+   * Damaged files: what a phone's decoder does with each, the exit status
+   * and what standard error says. Cut short after its header, a file gives
+   * the rows decoded and fills the others (black when opaque, transparent
+   * otherwise), exit status 3; a header that fails its check, or a file
+   * that ends inside it, is refused (BitmapFactory returns null), status 1.
+   */
+  private static void damagedFiles(Path launcher, Path chart, Path work) throws Exception {
+    byte[] png = storedGrayPng(64, 64);
+    byte[] cutPng = Arrays.copyOf(png, 33 + 8 + 2 + 65 * 32 + 40); // inside row 32's samples
+    byte[] badHeader = png.clone();
+    badHeader[29] ^= 1; // IHDR's CRC
+    byte[] palette = {(byte) 255, 0, 0, 0, 0, (byte) 255};
+    byte[] badTransparency = png(2, 1, 3, 8, new int[] {0, 1}, palette, new byte[] {0, (byte) 128});
+    int trns = indexOf(badTransparency, "tRNS") + 4 + 2;
+    badTransparency[trns] ^= 1; // its CRC
+    byte[] jpeg = stripedJpeg(64, 128);
+    int scan = indexOf(jpeg, "\u00FF\u00DA");
+    byte[] cutJpeg = Arrays.copyOf(jpeg, scan + (jpeg.length - scan) / 2);
+    byte[] headerOnly = Arrays.copyOf(jpeg, 20);
+    byte[] tiff = imageFile(rgbImage(0xFF0000), "tiff");
+    byte[] heif = {0, 0, 0, 24, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1', 'h', 'e', 'i',
+        'c'};
+    // Rows expected in the output: [first, last) with the sample levels, and
+    // [first, last) filled, by the fixture's own levels; -1: not compared.
+    int[] pngSample = new int[64 * 64];
+    for (int i = 0; i < pngSample.length; i++) {
+      pngSample[i] = (i * 37 + i / 64 * 11) & 0xFF;
+    }
+    Object[][] cases = {
+      // name, file, status, stderr says, rows decoded (to check), rows filled (from), fill level
+      {"PNG cut inside its image data", cutPng, 3, "converted the 32 of its 64 rows", 32, 32, 255},
+      {"the chart cut after 200 bytes", Arrays.copyOf(Files.readAllBytes(chart), 200), 3, "is damaged", -1, -1, -1},
+      {"PNG with a bad IHDR CRC", badHeader, 1, "its IHDR chunk fails its CRC check", -1, -1, -1},
+      {"PNG with a bad tRNS CRC", badTransparency, 3, "its tRNS chunk fails its CRC check; converted without it",
+          -1, -1, -1},
+      {"JPEG cut inside its scan", cutJpeg, 3, "is damaged: its JPEG data ends early", 40, 88, 255},
+      {"JPEG cut inside its header", headerOnly, 1, "header does not decode", -1, -1, -1},
+      {"TIFF", tiff, 1, "a TIFF image, which a phone's BitmapFactory does not decode", -1, -1, -1},
+      {"HEIF", heif, 1, "a HEIF image: a phone decodes it, this preview cannot", -1, -1, -1},
+    };
+    for (Object[] c : cases) {
+      String name = (String) c[0];
+      Path input = work.resolve("damaged." + extension((byte[]) c[1]));
+      Files.write(input, (byte[]) c[1]);
+      Path output = work.resolve("damaged-out.png");
+      Files.deleteIfExists(output);
+      Run run = run(launcher, input.toString(), output.toString());
+      expectFailure(run, (Integer) c[2], (String) c[3], name);
+      if ((Integer) c[2] != 3) {
+        Check.that(!Files.exists(output), name + ": no output created");
+        continue;
+      }
+      BufferedImage out = Files.exists(output) ? ImageIO.read(output.toFile()) : null;
+      if (!Check.that(out != null, name + ": the output is written")) {
+        continue;
+      }
+      int decoded = (Integer) c[4];
+      int filledFrom = (Integer) c[5];
+      int wrong = 0;
+      for (int y = 0; decoded >= 0 && y < out.getHeight(); y++) {
+        for (int x = 0; x < out.getWidth(); x++) {
+          int gray = -1;
+          if (y < decoded) {
+            gray = name.startsWith("PNG") ? pngSample[y * 64 + x] : 20 + (y / 8 * 13 + x / 8 * 29) % 200;
+          }
+          int expected = y >= filledFrom ? (Integer) c[6]
+                                         : gray < 0 ? -1 : Reference.negativeGray(0xFF000000 | gray * 0x010101) & 0xFF;
+          wrong += expected < 0 || (out.getRGB(x, y) & 0xFF) == expected ? 0 : 1;
+        }
+      }
+      Check.equal(0, wrong, name + ": pixels that are not the decoded rows' levels or the fill's");
+      if (name.contains("tRNS")) {
+        // Without its transparency the palette is opaque red and blue.
+        int[] levels = {Reference.negativeGray(0xFF0000FF) & 0xFF, Reference.negativeGray(0xFFFF0000) & 0xFF};
+        Check.that((out.getRGB(0, 0) & 0xFF) == levels[0] && (out.getRGB(1, 0) & 0xFF) == levels[1],
+            name + ": the palette's colours as they are, opaque");
+      }
+    }
+  }
+
+  private static int indexOf(byte[] bytes, String what) {
+    byte[] needle = what.getBytes(StandardCharsets.ISO_8859_1);
+    for (int i = 0; i + needle.length <= bytes.length; i++) {
+      if (Arrays.equals(bytes, i, i + needle.length, needle, 0, needle.length)) {
+        return i;
+      }
+    }
+    throw new AssertionError(what + " not in the fixture");
+  }
+
+  /** An output that is the input, by name or by link, is refused and the input left as it was. */
+  private static void outputIsInput(Path launcher, Path chart, Path work) throws Exception {
+    Path photo = Files.copy(chart, work.resolve("photo.png"));
+    byte[] before = Files.readAllBytes(photo);
+    Path folder = Files.createDirectories(work.resolve("sub"));
+    Path symlink = Files.createSymbolicLink(work.resolve("link.png"), photo);
+    Path hardLink = Files.createLink(work.resolve("hard.png"), photo);
+    String[][] cases = {
+      {photo.toString(), photo.toString()},
+      {photo.toString(), folder.resolve("..").resolve("photo.png").toString()},
+      {photo.toString(), symlink.toString()},
+      {symlink.toString(), photo.toString()},
+      {photo.toString(), hardLink.toString()},
+    };
+    for (String[] c : cases) {
+      String what = "input " + work.relativize(Paths.get(c[0])) + ", output " + work.relativize(Paths.get(c[1]));
+      expectFailure(run(launcher, c[0], c[1]), 1, "it is the input file", what);
+      Check.that(Arrays.equals(before, Files.readAllBytes(photo)), what + ": the input is unchanged");
+      Check.that(Files.isSymbolicLink(symlink), what + ": the link is still a link");
+      Check.equal(0, leftovers(work).size(), what + ": no temporary file left " + leftovers(work));
+    }
+    Files.delete(symlink);
+    Files.delete(hardLink);
+    Files.delete(photo);
+  }
+
+  /** Paths are the caller's: relative to the folder the preview runs in, and the output lands there. */
+  private static void relativePaths(Path launcher, Path chart, Path work) throws Exception {
+    Path folder = Files.createDirectories(work.resolve("photos"));
+    Files.copy(chart, folder.resolve("in.png"));
+    Process process = new ProcessBuilder(launcher.toString(), "in.png", "out.png").directory(folder.toFile())
+        .redirectErrorStream(true).start();
+    process.getOutputStream().close();
+    String said = readAll(process.getInputStream());
+    Check.equal(0, process.waitFor(), "relative paths: exit status 0 " + said);
+    Check.that(Files.exists(folder.resolve("out.png")), "relative paths: the output is in the caller's folder");
+    Files.delete(folder.resolve("in.png"));
+    Files.deleteIfExists(folder.resolve("out.png"));
+    Files.delete(folder);
+  }
+
+  /** Too small a heap: the message names the size needed and how to give it. */
+  private static void heapTooSmall(Path launcher, Path work) throws Exception {
+    Path input = work.resolve("large.png");
+    Files.write(input, png(2000, 2000, 0, 8, new int[2000 * 2000], null, null));
+    Path output = work.resolve("large-out.png");
+    ProcessBuilder builder = new ProcessBuilder(launcher.toString(), input.toString(), output.toString());
+    builder.environment().put("KESTRUNE_PREVIEW_HEAP", "16m");
+    Process process = builder.start();
+    process.getOutputStream().close();
+    process.getInputStream().close();
+    String said = readAll(process.getErrorStream());
+    int status = process.waitFor();
+    Check.equal(1, status, "16 MiB heap: exit status 1");
+    Check.that(said.startsWith("kestrune-preview: not enough memory for the 2000x2000 image")
+        && said.contains("KESTRUNE_PREVIEW_HEAP=") && !said.contains("Caught exception"),
+        "16 MiB heap: the message names the image, the heap it needs and how to give it: " + said.trim());
+    Check.that(!Files.exists(output), "16 MiB heap: no output created");
+    Files.delete(input);
   }
 
   /** The output's format follows its name: a JPEG for .jpg and .jpeg, whatever the input. */
@@ -398,23 +1033,25 @@ public final class PreviewTest {
   private static void failures(Path launcher, Path chart, Path work) throws Exception {
     Path notImage = work.resolve("notes.txt");
     Files.write(notImage, "not a picture\n".getBytes(StandardCharsets.US_ASCII));
-    Path truncated = work.resolve("truncated.png");
-    Files.write(truncated, Arrays.copyOf(Files.readAllBytes(chart), 200));
     Path directory = Files.createDirectory(work.resolve("folder.png"));
     // Four bands written as they are: a CMYK JPEG, which the preview refuses.
     WritableRaster cmykRaster = Raster.createWritableRaster(
         new PixelInterleavedSampleModel(DataBuffer.TYPE_BYTE, 8, 8, 4, 32, new int[] {0, 1, 2, 3}), null);
     Path cmyk = work.resolve("cmyk.jpg");
     Files.write(cmyk, jpeg(cmykRaster, 0.9f));
+    // The same with its tables before the frame header, where a table
+    // segment must not be read as the frame.
+    Path cmykTablesFirst = work.resolve("cmyk-tables-first.jpg");
+    Files.write(cmykTablesFirst, tablesBeforeFrame(Files.readAllBytes(cmyk)));
 
     // Input, output, the status, and what the message must say.
     Object[][] cases = {
       {work.resolve("missing.png"), work.resolve("out.png"), 1, "no such file"},
-      {notImage, work.resolve("out.png"), 1, "not a PNG or JPEG image"},
-      {truncated, work.resolve("out.png"), 1, "cannot read"},
+      {notImage, work.resolve("out.png"), 1, "not a PNG, JPEG, GIF, BMP or WebP image"},
       {directory, work.resolve("out.png"), 1, "is a directory"},
       {chart, work.resolve("no-such-folder").resolve("out.png"), 1, "no such directory"},
       {cmyk, work.resolve("out.png"), 1, "a CMYK JPEG"},
+      {cmykTablesFirst, work.resolve("out.png"), 1, "a CMYK JPEG"},
       {chart, work.resolve("out.gif"), 2, "the output's name must end in .png, .jpg or .jpeg"},
       {chart, work.resolve("out"), 2, "the output's name must end in .png, .jpg or .jpeg"},
     };
@@ -445,12 +1082,18 @@ public final class PreviewTest {
       Check.equal(0, leftovers(work).size(), what + ": no temporary file left " + leftovers(work));
     }
 
-    String usage = "usage: kestrune-preview INPUT OUTPUT.png|OUTPUT.jpg";
+    String usage = "usage: kestrune-preview [--apply-exif] INPUT OUTPUT.png|OUTPUT.jpg";
     expectFailure(run(launcher), 2, usage, "no arguments");
     expectFailure(run(launcher, chart.toString()), 2, usage, "one argument");
     Run help = run(launcher, "--help");
     Check.that(help.status == 0 && help.stdout.startsWith(usage) && help.stderr.isEmpty(),
         "--help: the usage on standard output, exit status 0 (got " + help.status + ": " + help.stdout + help.stderr + ")");
+    for (String topic : new String[] {"PNG, JPEG, GIF (its first frame), BMP, and WebP", "TIFF", "--apply-exif",
+             "Exit status: 0 converted; 1 refused", "3 the input is damaged", "KESTRUNE_PREVIEW_HEAP"}) {
+      Check.that(help.stdout.contains(topic), "--help names '" + topic + "'");
+    }
+    expectFailure(run(launcher, "--rotate", chart.toString(), work.resolve("out.png").toString()), 2,
+        "unknown option '--rotate'", "an unknown option");
   }
 
   private static void expectFailure(Run run, int status, String message, String what) {
