@@ -428,9 +428,18 @@ fi
 # -z relro makes read-only after relocation (and the initialiser and
 # finaliser arrays, which have their own check above), and the empty
 # padding lld 18 and later add to end that read-only region on a page
-# boundary (.relro_padding, no bits in the file).
-writable=$(awk '$7 ~ /W/ && $7 ~ /A/ && $5 !~ /^0+$/ && $1 !~ /^\.(dynamic|got|got\.plt|(pre)?init_array|fini_array)$/ &&
-  !($1 == ".relro_padding" && $2 == "NOBITS") { print $1 }' <<<"$section_table")
+# boundary: .relro_padding, no bits in the file, inside PT_GNU_RELRO.
+# Anything else by that name is data the library writes.
+# readelf -lW GNU_RELRO: Type Offset VirtAddr PhysAddr FileSiz MemSiz ...
+read -r relro_start relro_size < <(awk '$1 == "GNU_RELRO" { print $3, $6 }' <<<"$segments") || true
+writable=$(awk '$7 ~ /W/ && $7 ~ /A/ && $5 !~ /^0+$/ && $1 !~ /^\.(dynamic|got|got\.plt|(pre)?init_array|fini_array)$/ {
+  print $1, $2, $3, $5 }' <<<"$section_table" | while read -r name type address size; do
+  if [[ "$name" == .relro_padding && "$type" == NOBITS && -n "${relro_start:-}" ]] &&
+    ((16#$address >= relro_start && 16#$address + 16#$size <= relro_start + relro_size)); then
+    continue
+  fi
+  echo "$name"
+done)
 if [[ -n "$writable" ]]; then
   fail "writable data sections: $(tr '\n' ' ' <<<"$writable")"
 else

@@ -28,11 +28,15 @@
 #define FAULT_BITMAP_CALL 18
 // The export itself an ifunc.
 #define FAULT_IFUNC_EXPORT 19
+// Zero-initialised data (.bss).
+#define FAULT_ZEROED_DATA 20
 
 #define EXPORTED extern "C" __attribute__((visibility("default")))
 
 #if KESTRUNE_ELF_FAULT == FAULT_WRITABLE_DATA
 static int callCount = 1;
+#elif KESTRUNE_ELF_FAULT == FAULT_ZEROED_DATA
+static int callCount;
 #endif
 
 #if KESTRUNE_ELF_FAULT == FAULT_GOT_ADDRESS
@@ -79,7 +83,7 @@ __attribute__((visibility("hidden"))) int (*resolveEntry())(int) { return twiceO
 EXPORTED __attribute__((ifunc("resolveEntry"))) int elfFixtureEntry(int x);
 #else
 EXPORTED int elfFixtureEntry(int x) {
-#if KESTRUNE_ELF_FAULT == FAULT_WRITABLE_DATA
+#if KESTRUNE_ELF_FAULT == FAULT_WRITABLE_DATA || KESTRUNE_ELF_FAULT == FAULT_ZEROED_DATA
   return x + callCount++;
 #elif KESTRUNE_ELF_FAULT == FAULT_CXX_RUNTIME
   int* value = new int(x);
