@@ -76,7 +76,7 @@ page_abi=
 if [[ " $(table_fact abis) " == *" $target "* ]]; then
   android=$(abi_fact "$target" api)
   page_abi=$target
-  read -r machine bits < <(abi_elf "$target") || { echo "no ELF machine known for $target's triple" >&2; exit 2; }
+  read -r machine bits < <(abi_elf "$target") || { echo "no ELF machine known for $target (abi.$target.elf_machine and elf_class in android/abis.txt)" >&2; exit 2; }
   case "$(abi_fact "$target" triple)" in
     armv5te-*) arm_profile=v5te soft_float_calls=1 ;;
     armv7a-*) arm_profile=v7 soft_float_calls=1 ;;
@@ -101,7 +101,7 @@ else
       *) machine='' bits='' ;;
     esac
   else
-    read -r machine bits < <(abi_elf "$page_abi") || { echo "no ELF machine known for $page_abi" >&2; exit 2; }
+    read -r machine bits < <(abi_elf "$page_abi") || { echo "no ELF machine known for $page_abi (abi.$page_abi.elf_machine and elf_class in android/abis.txt)" >&2; exit 2; }
   fi
 fi
 page_size=$(abi_fact "$page_abi" page_size)
