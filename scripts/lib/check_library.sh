@@ -382,7 +382,7 @@ if [[ -n "$android" ]]; then
       [[ " $(table_fact "provides.$platform_library") " == *" $name "* ]] && provider=$platform_library
     done
     # An import refused above has its message there.
-    [[ -n "$provider" ]] && ! grep -qxF "$name" <<<"$unexpected_imports" || continue
+    if [[ -z "$provider" ]] || grep -qxF "$name" <<<"$unexpected_imports"; then continue; fi
     if [[ -n "$version" ]]; then
       from=$(awk -v version="$version" '$2 == version { print $1; exit }' <<<"$version_needs")
       [[ "$from" == "$provider" ]] || unprovided+="$name (from ${from:-no library}, not $provider) "
