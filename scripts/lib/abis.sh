@@ -21,15 +21,10 @@ table_fact() { printf '%s' "${ABI_TABLE[$1]-}"; }
 abi_fact() { table_fact "abi.$1.$2"; }
 linux_fact() { table_fact "linux.$1.$2"; }
 
-# abi_elf ABI: "MACHINE BITS" of the ABI's ELF files, from its triple:
-# e_machine 3 Intel 80386, 40 ARM, 62 X86-64, 183 AArch64, 243 RISC-V.
+# abi_elf ABI: "MACHINE BITS" of the ABI's ELF files (e_machine and class).
 abi_elf() {
-  case "$(abi_fact "$1" triple)" in
-    arm*) echo 40 32 ;;
-    aarch64-*) echo 183 64 ;;
-    i686-*) echo 3 32 ;;
-    x86_64-*) echo 62 64 ;;
-    riscv64-*) echo 243 64 ;;
-    *) return 1 ;;
-  esac
+  local machine bits
+  machine=$(abi_fact "$1" elf_machine) bits=$(abi_fact "$1" elf_class)
+  [[ -n "$machine" && -n "$bits" ]] || return 1
+  echo "$machine $bits"
 }

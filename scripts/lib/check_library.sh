@@ -9,11 +9,12 @@
 #     reports and the symbols files are matched by;
 #   - exactly one exported function, the JNI native method, unmangled,
 #     GLOBAL FUNC with default visibility; no JNI_OnLoad / JNI_OnUnload;
-#   - NEEDED only jnigraphics, log and the C library's parts, as bare names;
-#     no C++ runtime; the expected SONAME; no RPATH or RUNPATH;
+#   - NEEDED only jnigraphics, log and the C library's parts, as bare names
+#     (on Android the platform's own names, android/abis.txt); no C++
+#     runtime; the expected SONAME; no RPATH or RUNPATH;
 #   - no code run at load, unload or exit (no initialisers or finalisers, no
-#     atexit / __cxa_atexit / __cxa_finalize), no writable data of its own,
-#     no text relocations;
+#     ifunc resolvers, no atexit / __cxa_atexit / __cxa_finalize), no
+#     writable data of its own, no text relocations;
 #   - no LOAD segment both writable and executable; a PT_GNU_STACK that is
 #     not executable;
 #   - LOAD segments aligned to the ABI's page size (16 KiB on 64-bit);
@@ -23,7 +24,9 @@
 #     instruction set (the Thumb bit, bit 0 of its address);
 #   - Android ABIs, for the minimum API level: no imports but the platform
 #     calls the library makes and what the ABI's code needs (the stack
-#     protector's, getauxval on arm64-v8a, raise on armeabi), on riscv64 no
+#     protector's, getauxval on arm64-v8a, raise on armeabi), each from a
+#     NEEDED library that provides it, no symbol version but those the
+#     platform's libraries define (android/abis.txt), on riscv64 no
 #     use of the thread pointer but the stack canary's slot, DT_HASH below
 #     API 23, and only relocation formats that level's loader reads
 #     (Android packed relocations from 23, DT_ANDROID_RELR from 28, DT_RELR
@@ -62,10 +65,9 @@ options_parse --library= --symbol= --target= --api= --arm-mode= --debug --soname
 [[ -f "$library" ]] || { echo "FAIL: no such file: $library" >&2; exit 1; }
 
 # --- The target ----------------------------------------------------------------
-# e_machine numbers: 3 Intel 80386, 40 ARM, 62 X86-64, 183 AArch64, 243 RISC-V.
-# Android ABIs take their triple, oldest API level and page size from the
-# ABI table; the Linux kinds are Debian's ports, with the page size of the
-# ABI they stand for.
+# Android ABIs take their ELF machine and class, triple, oldest API level and
+# page size from the ABI table; the Linux kinds are Debian's ports, with the
+# machine and page size of the ABI they stand for.
 . "$(dirname "${BASH_SOURCE[0]}")/abis.sh"
 arm_profile=
 soft_float_calls=
@@ -74,7 +76,7 @@ page_abi=
 if [[ " $(table_fact abis) " == *" $target "* ]]; then
   android=$(abi_fact "$target" api)
   page_abi=$target
-  read -r machine bits < <(abi_elf "$target") || { echo "no ELF machine known for $target's triple" >&2; exit 2; }
+  read -r machine bits < <(abi_elf "$target") || { echo "no ELF machine known for $target (abi.$target.elf_machine and elf_class in android/abis.txt)" >&2; exit 2; }
   case "$(abi_fact "$target" triple)" in
     armv5te-*) arm_profile=v5te soft_float_calls=1 ;;
     armv7a-*) arm_profile=v7 soft_float_calls=1 ;;
@@ -83,24 +85,24 @@ else
   for linux_target in $(table_fact linux_targets) host; do
     [[ "$(linux_fact "$linux_target" kind)" == "$target" ]] && page_abi=$(linux_fact "$linux_target" abi)
   done
+  [[ -n "$page_abi" ]] || { echo "unknown target kind: $target" >&2; exit 2; }
   case "$target" in
-    armel) machine=40 bits=32 arm_profile=v5te soft_float_calls=1 ;;
-    armhf) machine=40 bits=32 arm_profile=v7 ;;
-    arm64) machine=183 bits=64 ;;
-    i386) machine=3 bits=32 ;;
-    riscv64) machine=243 bits=64 ;;
-    host)
-      case "$(uname -m)" in
-        x86_64) machine=62 bits=64 ;;
-        aarch64 | arm64) machine=183 bits=64 ;;
-        i?86) machine=3 bits=32 ;;
-        arm*) machine=40 bits=32 ;;
-        riscv64) machine=243 bits=64 ;;
-        *) machine='' bits='' ;;
-      esac
-      ;;
-    *) echo "unknown target kind: $target" >&2; exit 2 ;;
+    armel) arm_profile=v5te soft_float_calls=1 ;;
+    armhf) arm_profile=v7 ;;
   esac
+  if [[ "$target" == host ]]; then
+    # This machine's own build, whatever it is.
+    case "$(uname -m)" in
+      x86_64) machine=62 bits=64 ;;
+      aarch64 | arm64) machine=183 bits=64 ;;
+      i?86) machine=3 bits=32 ;;
+      arm*) machine=40 bits=32 ;;
+      riscv64) machine=243 bits=64 ;;
+      *) machine='' bits='' ;;
+    esac
+  else
+    read -r machine bits < <(abi_elf "$page_abi") || { echo "no ELF machine known for $page_abi (abi.$page_abi.elf_machine and elf_class in android/abis.txt)" >&2; exit 2; }
+  fi
 fi
 page_size=$(abi_fact "$page_abi" page_size)
 if [[ -n "$android" ]]; then
@@ -183,14 +185,9 @@ awk '$2 == "DYNAMIC" { found = 1 } END { exit !found }' <<<"$section_table" ||
 pass "section headers present ($e_shnum)"
 
 machine_name() {
-  case "$1" in
-    3) echo "Intel 80386" ;;
-    40) echo ARM ;;
-    62) echo X86-64 ;;
-    183) echo AArch64 ;;
-    243) echo RISC-V ;;
-    *) echo "machine $1" ;;
-  esac
+  local name
+  name=$(table_fact "elf_machine.$1")
+  echo "${name:-machine $1}"
 }
 built_for="$(machine_name "$e_machine") ELF$elf_bits"
 if [[ -z "$machine" ]]; then
@@ -268,8 +265,13 @@ needed_paths=$(grep / <<<"$needed" || true)
 if [[ -n "$needed_paths" ]]; then
   fail "NEEDED with a path, not a bare name: $(tr '\n' ' ' <<<"$needed_paths")"
 fi
-bad_needed=$(sed 's|.*/||' <<<"$needed" |
-  grep -Ev '^(libjnigraphics\.so|liblog\.so|lib(c|m|dl)\.so(\.[0-9]+)?)$' || true)
+if [[ -n "$android" ]]; then
+  # Only the platform's own names: no Android release has a libc.so.6.
+  bad_needed=$(sed 's|.*/||' <<<"$needed" | grep -vxF -f <(tr ' ' '\n' <<<"$(table_fact platform_libraries)") || true)
+else
+  bad_needed=$(sed 's|.*/||' <<<"$needed" |
+    grep -Ev '^(libjnigraphics\.so|liblog\.so|lib(c|m|dl)\.so(\.[0-9]+)?)$' || true)
+fi
 if [[ -n "$bad_needed" ]]; then
   fail "unexpected NEEDED: $(tr '\n' ' ' <<<"$bad_needed")"
 else
@@ -305,6 +307,24 @@ if [[ -n "$run_tags$run_sections" ]]; then
 else
   pass "no initialisers or finalisers"
 fi
+# An ifunc's resolver is code the loader calls while it relocates the
+# library (an IRELATIVE relocation; target_clones makes one too), before
+# anything of the library's is called; loaders before Android 5.0 refuse
+# the relocation outright.
+irelative=$("$readelf" -rW "$library" | awk '$3 ~ /_IRELATIVE$/ { print $3 }' | sort | uniq -c |
+  awk '{ printf "%s%s x%s", (NR > 1 ? ", " : ""), $2, $1 }')
+# GNU readelf names the type IFUNC only for a GNU OSABI; otherwise it is
+# "<OS specific>: 10" (STT_GNU_IFUNC, STT_LOOS), the name still last but
+# for a version index.
+ifunc_symbols=$("$readelf" -sW "$library" |
+  awk '$1 ~ /^[0-9]+:$/ && ($4 == "IFUNC" || ($4 == "<OS" && $6 == "10")) {
+    name = $NF; if (name ~ /^\([0-9]+\)$/) name = $(NF - 1); sub(/@.*/, "", name); print name }' |
+  sort -u | tr '\n' ' ')
+if [[ -n "$irelative$ifunc_symbols" ]]; then
+  fail "code runs at load: ifunc resolvers, which the loader calls while relocating:${irelative:+ $irelative}${ifunc_symbols:+ IFUNC symbols: $ifunc_symbols}"
+else
+  pass "no ifunc resolvers (IRELATIVE relocations, IFUNC symbols)"
+fi
 # Registering exit or unload handlers (static destructors, the start files'
 # __cxa_finalize hook) runs code when the process exits or the library is
 # unloaded.
@@ -323,24 +343,17 @@ fi
 # to make (a C library function, a runtime routine), and one that the C
 # library of an older release may not have.
 if [[ -n "$android" ]]; then
-  allowed_imports="AndroidBitmap_getInfo AndroidBitmap_lockPixels AndroidBitmap_unlockPixels __android_log_print
-    __stack_chk_fail"
-  case "$target" in
-    # The stack protector's canary is a global on 32-bit ARM, and in clang
-    # 14's riscv64 code (later clangs read Android's TLS slot); raise is
-    # what libgcc's division helpers call on a division by zero.
-    armeabi) allowed_imports+=" __stack_chk_guard raise" ;;
-    armeabi-v7a | riscv64) allowed_imports+=" __stack_chk_guard" ;;
-    # The CPU feature check reads the hardware capabilities.
-    arm64-v8a) allowed_imports+=" getauxval" ;;
-    # x86 code reads the canary from the TLS from API 17 on.
-    x86) ((api < 17)) && allowed_imports+=" __stack_chk_guard" ;;
-  esac
+  # Every ABI's, and the ABI's own (android/abis.txt).
+  allowed_imports="$(table_fact imports) $(abi_fact "$target" imports)"
+  for key in "${!ABI_TABLE[@]}"; do
+    [[ "$key" =~ ^abi\.$target\.imports_below_api([0-9]+)$ ]] && ((api < BASH_REMATCH[1])) &&
+      allowed_imports+=" ${ABI_TABLE[$key]}"
+  done
   # At -O0 the compiler calls these for copies and clears it inlines
   # otherwise (x86_64 does).
   build_of=$target
   if [[ -n "$debug" ]]; then
-    allowed_imports+=" memcpy memmove memset"
+    allowed_imports+=" $(table_fact debug_imports)"
     build_of="$target's debug build"
   fi
   imports=$(awk '$1 ~ /^[0-9]+:$/ && $7 == "UND" && $8 != "" { name = $8; sub(/@.*/, "", name); print name }' <<<"$dynsyms" |
@@ -352,6 +365,48 @@ if [[ -n "$android" ]]; then
     fail "imports beyond those $build_of needs at API $api: $(tr '\n' ' ' <<<"$unexpected_imports")"
   else
     pass "imports only what $build_of needs at API $api: $(tr '\n' ' ' <<<"${imports:-(none)}")"
+  fi
+  # Each import from the platform library that provides it: a library that
+  # does not NEED it leaves the symbol unresolved on a device, whatever a
+  # desktop's global scope holds. A versioned import names its library
+  # itself (the version need's file).
+  # readelf -V: "File: NAME" lines, each followed by its "Name: VERSION" lines.
+  version_needs=$("$readelf" -VW "$library" | awk '/^Version / { needs = /^Version needs/; file = "" }
+    needs && /File:/ { for (i = 1; i < NF; i++) if ($i == "File:") file = $(i + 1) }
+    needs && /Name:/ && file != "" { for (i = 1; i < NF; i++) if ($i == "Name:") print file, $(i + 1) }')
+  unprovided=
+  while read -r name version; do
+    [[ -n "$name" ]] || continue
+    provider=
+    for platform_library in $(table_fact platform_libraries); do
+      [[ " $(table_fact "provides.$platform_library") " == *" $name "* ]] && provider=$platform_library
+    done
+    # An import refused above has its message there.
+    if [[ -z "$provider" ]] || grep -qxF "$name" <<<"$unexpected_imports"; then continue; fi
+    if [[ -n "$version" ]]; then
+      from=$(awk -v version="$version" '$2 == version { print $1; exit }' <<<"$version_needs")
+      [[ "$from" == "$provider" ]] || unprovided+="$name (from ${from:-no library}, not $provider) "
+    elif ! grep -qxF "$provider" <<<"$needed"; then
+      unprovided+="$name ($provider, not NEEDED) "
+    fi
+  done < <(awk '$1 ~ /^[0-9]+:$/ && $7 == "UND" && $8 != "" { name = $8; version = ""
+      if (match(name, /@+/)) { version = substr(name, RSTART + RLENGTH); name = substr(name, 1, RSTART - 1) }
+      print name, version }' <<<"$dynsyms" | sort -u)
+  if [[ -n "$unprovided" ]]; then
+    fail "imports not from the NEEDED library that provides them: $unprovided"
+  else
+    pass "every import from the NEEDED library that provides it"
+  fi
+  # Symbol versions: only those the platform's libraries define for apps.
+  # A GLIBC_* need is a library linked against a desktop's C library.
+  foreign_versions=$(while read -r file version; do
+    [[ -n "$version" ]] || continue
+    [[ " $(table_fact "versions.$file") " == *" $version "* ]] || echo "$version ($file)"
+  done <<<"$version_needs" | paste -sd ' ' -)
+  if [[ -n "$foreign_versions" ]]; then
+    fail "symbol versions the platform's libraries do not define: $foreign_versions"
+  else
+    pass "symbol versions only the platform's: $(awk '{ print $2 }' <<<"$version_needs" | sort -u | paste -sd ' ' - | sed 's/^$/(none)/')"
   fi
   # clang 19 reads riscv64's stack canary from bionic's thread slot for it
   # (TLS_SLOT_STACK_GUARD, 0x18 bytes below the thread pointer) instead of
@@ -374,9 +429,18 @@ fi
 # -z relro makes read-only after relocation (and the initialiser and
 # finaliser arrays, which have their own check above), and the empty
 # padding lld 18 and later add to end that read-only region on a page
-# boundary (.relro_padding, no bits in the file).
-writable=$(awk '$7 ~ /W/ && $7 ~ /A/ && $5 !~ /^0+$/ && $1 !~ /^\.(dynamic|got|got\.plt|(pre)?init_array|fini_array)$/ &&
-  !($1 == ".relro_padding" && $2 == "NOBITS") { print $1 }' <<<"$section_table")
+# boundary: .relro_padding, no bits in the file, inside PT_GNU_RELRO.
+# Anything else by that name is data the library writes.
+# readelf -lW GNU_RELRO: Type Offset VirtAddr PhysAddr FileSiz MemSiz ...
+read -r relro_start relro_size < <(awk '$1 == "GNU_RELRO" { print $3, $6 }' <<<"$segments") || true
+writable=$(awk '$7 ~ /W/ && $7 ~ /A/ && $5 !~ /^0+$/ && $1 !~ /^\.(dynamic|got|got\.plt|(pre)?init_array|fini_array)$/ {
+  print $1, $2, $3, $5 }' <<<"$section_table" | while read -r name type address size; do
+  if [[ "$name" == .relro_padding && "$type" == NOBITS && -n "${relro_start:-}" ]] &&
+    ((16#$address >= relro_start && 16#$address + 16#$size <= relro_start + relro_size)); then
+    continue
+  fi
+  echo "$name"
+done)
 if [[ -n "$writable" ]]; then
   fail "writable data sections: $(tr '\n' ' ' <<<"$writable")"
 else

@@ -30,7 +30,9 @@
 #      every CPU the ABI names in android/abis.txt (the VFP-only build on
 #      its own: a Cortex-R5F, VFPv3-D16 without NEON; the debug builds on
 #      the oldest), x86 also natively through the i386 loader, and on x86
-#      called with the stack 4 bytes off alignment;
+#      called with the stack 4 bytes off alignment; and each ABI's library
+#      linked without -ljnigraphics refused there on every CPU, as by the
+#      ELF checks;
 #   7. the JVM tests with the Android x86_64 library in the JVM, and the
 #      AAR's own KestruneActivity over it;
 #   8. the integer row of the shipped armeabi files (Thumb and ARM builds):
@@ -216,9 +218,38 @@ check_variants() {
   done < <(printf '%s\n' "${!library_of[@]}" | LC_ALL=C sort)
 }
 
+# without_jnigraphics COMPILER_OUT SYMBOL (4. and 6.): each ABI's debug
+# build linked again by its own link line without -ljnigraphics, undefined
+# symbols allowed, as a build that forgets the library links it: the ELF
+# checks must name the bitmap calls no NEEDED library provides, and the
+# loader runs must find them unresolved (library_of[refused.ABI]).
+without_jnigraphics() {
+  local cout=$1 symbol=$2 abi build library output
+  for abi in "${ANDROID_ABIS[@]}"; do
+    step "$ANDROID_COMPILER $abi linked without -ljnigraphics: refused by the ELF checks"
+    build=$cout/cmake-debug-$abi
+    library=$cout/without-jnigraphics/$abi/libkestrune.so
+    mkdir -p "${library%/*}"
+    rm -f "$library"
+    if ! (cd "$build" && bash -c "$(sed 's/ -ljnigraphics / /; s| -o lib/libkestrune\.so | -o '"$library"' |; s/$/ -Wl,-z,undefs/' \
+      CMakeFiles/kestrune.dir/link.txt)") || [[ ! -f "$library" ]]; then
+      fail "$ANDROID_COMPILER: linking $abi without -ljnigraphics"
+      continue
+    fi
+    if output=$(bash "$root/scripts/lib/check_library.sh" --library "$library" --symbol "$symbol" --target "$abi" --debug 2>&1); then
+      fail "$ANDROID_COMPILER: the ELF checks pass $abi linked without -ljnigraphics"
+    elif ! grep -q "^FAIL: imports not from the NEEDED library that provides them: AndroidBitmap_getInfo (libjnigraphics.so, not NEEDED) " <<<"$output"; then
+      echo "$output" >&2
+      fail "$ANDROID_COMPILER: the ELF checks do not name the bitmap calls of $abi linked without -ljnigraphics"
+    fi
+    library_of[refused.$abi]=$library
+  done
+}
+
 # loader_runs COMPILER_OUT (6.): each file on each CPU its ABI names, the
 # x86 file natively too, up to $jobs at once, each into its own log, reported
-# in order once all have ended.
+# in order once all have ended; a refused.ABI file must fail to load on
+# each, its bitmap calls unresolved.
 loader_runs() {
   local cout=$1 runs=() run_logs=() key abi loader cpus qemu flags cpu target runner log library index status seconds
   for key in "${!library_of[@]}"; do
@@ -241,7 +272,9 @@ loader_runs() {
     done
   done
   # x86 natively too, through the i386 loader, threads and all.
-  runs+=("thumb.x86|x86|/usr/i686-linux-gnu/lib/ld-linux.so.2 --library-path $out/loader-x86/platform-doubles:/usr/i686-linux-gnu/lib|")
+  for key in thumb.x86 refused.x86; do
+    runs+=("$key|x86|/usr/i686-linux-gnu/lib/ld-linux.so.2 --library-path $out/loader-x86/platform-doubles:/usr/i686-linux-gnu/lib|")
+  done
   mapfile -t runs < <(printf '%s\n' "${runs[@]}" | sort)
   for run in "${runs[@]}"; do
     IFS='|' read -r key target runner flags <<<"$run"
@@ -265,7 +298,14 @@ loader_runs() {
       continue
     fi
     read -r status seconds <"$log.status"
-    if [[ "$status" -eq 0 ]]; then
+    if [[ "$key" == refused.* ]]; then
+      if [[ "$status" -ne 0 ]] && grep -q "^cannot load .*: undefined symbol: AndroidBitmap_" "$log"; then
+        echo "    refused: $(grep -o 'undefined symbol: .*' "$log")"
+      else
+        tail -n 40 "$log" >&2
+        fail "$ANDROID_COMPILER loader test: $key on ${runner:-this machine} loaded without libjnigraphics.so (exit status $status)"
+      fi
+    elif [[ "$status" -eq 0 ]]; then
       echo "    $(grep -E '^\[  PASSED  \]' "$log") in $seconds s"
     else
       tail -n 40 "$log" >&2
@@ -353,6 +393,7 @@ whole_chain() {
   done
   symbol=$(sed -n 's/^KESTRUNE_EXPORTED_SYMBOL:INTERNAL=//p' "$cout/cmake-arm-armeabi/CMakeCache.txt")
   check_variants "$symbol"
+  without_jnigraphics "$cout" "$symbol"
 
   # --- 5. No NEON in the VFP-only build -------------------------------------------
   local vfp_cpu neon_cpu v7a_loader_root qemu status neon

@@ -22,11 +22,21 @@
 // (not a fault) a read of that one, as clang 19 makes it.
 #define FAULT_THREAD_SLOT 15
 #define FAULT_STACK_GUARD_SLOT 16
+// A local ifunc: its resolver runs while the loader relocates the library.
+#define FAULT_IFUNC 17
+// Not a fault: a platform call, which must come from libjnigraphics.so.
+#define FAULT_BITMAP_CALL 18
+// The export itself an ifunc.
+#define FAULT_IFUNC_EXPORT 19
+// Zero-initialised data (.bss).
+#define FAULT_ZEROED_DATA 20
 
 #define EXPORTED extern "C" __attribute__((visibility("default")))
 
 #if KESTRUNE_ELF_FAULT == FAULT_WRITABLE_DATA
 static int callCount = 1;
+#elif KESTRUNE_ELF_FAULT == FAULT_ZEROED_DATA
+static int callCount;
 #endif
 
 #if KESTRUNE_ELF_FAULT == FAULT_GOT_ADDRESS
@@ -53,8 +63,27 @@ EXPORTED unsigned long getauxval(unsigned long type);
 EXPORTED void __cxa_finalize(void* dso);
 #endif
 
+#if KESTRUNE_ELF_FAULT == FAULT_IFUNC
+extern "C" {
+static int tripleOf(int x) { return x * 3; }
+__attribute__((visibility("hidden"))) int (*resolveTriple())(int) { return tripleOf; }
+__attribute__((visibility("hidden"), ifunc("resolveTriple"))) int triple(int);
+}
+#endif
+
+#if KESTRUNE_ELF_FAULT == FAULT_BITMAP_CALL
+EXPORTED int AndroidBitmap_getInfo(void* env, void* bitmap, void* info);
+#endif
+
+#if KESTRUNE_ELF_FAULT == FAULT_IFUNC_EXPORT
+extern "C" {
+static int twiceOf(int x) { return x * 2; }
+__attribute__((visibility("hidden"))) int (*resolveEntry())(int) { return twiceOf; }
+}
+EXPORTED __attribute__((ifunc("resolveEntry"))) int elfFixtureEntry(int x);
+#else
 EXPORTED int elfFixtureEntry(int x) {
-#if KESTRUNE_ELF_FAULT == FAULT_WRITABLE_DATA
+#if KESTRUNE_ELF_FAULT == FAULT_WRITABLE_DATA || KESTRUNE_ELF_FAULT == FAULT_ZEROED_DATA
   return x + callCount++;
 #elif KESTRUNE_ELF_FAULT == FAULT_CXX_RUNTIME
   int* value = new int(x);
@@ -89,6 +118,10 @@ EXPORTED int elfFixtureEntry(int x) {
   long slot;
   __asm__ volatile("ld %0, -24(tp)" : "=r"(slot));
   return static_cast<int>(slot) + x;
+#elif KESTRUNE_ELF_FAULT == FAULT_IFUNC
+  return triple(x);
+#elif KESTRUNE_ELF_FAULT == FAULT_BITMAP_CALL
+  return AndroidBitmap_getInfo(nullptr, nullptr, nullptr) + x;
 #elif KESTRUNE_ELF_FAULT == FAULT_STACK_BUFFER
   volatile unsigned char bytes[16];
   for (int i = 0; i < 16; ++i) bytes[i] = static_cast<unsigned char>(x + i);
@@ -97,6 +130,7 @@ EXPORTED int elfFixtureEntry(int x) {
   return x * 3;
 #endif
 }
+#endif
 
 #if KESTRUNE_ELF_FAULT == FAULT_CONSTRUCTOR
 // Not empty, so the optimiser keeps it.

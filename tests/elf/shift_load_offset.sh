@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # Writes a copy of a little-endian ELF file whose executable LOAD segment
-# has its file offset (p_offset) moved by 4 bytes, so that offset and
-# address no longer agree modulo the segment's alignment, as a tool that
-# rewrites program headers without keeping that rule leaves them; then
+# has its file offset (p_offset) moved by BYTES (default 4), so that offset
+# and address no longer agree modulo the segment's alignment, as a tool that
+# rewrites program headers without keeping that rule leaves them (4096: they
+# still agree modulo a 4 KiB page, not modulo a 16 KiB alignment); then
 # runs COMMAND on the copy if one is given.
 #
-# Usage: shift_load_offset.sh INPUT OUTPUT [-- COMMAND...]
+# Usage: shift_load_offset.sh [--by BYTES] INPUT OUTPUT [-- COMMAND...]
 set -euo pipefail
 
-[[ $# -ge 2 ]] || { echo "usage: shift_load_offset.sh INPUT OUTPUT [-- COMMAND...]" >&2; exit 2; }
+by=4
+if [[ "${1:-}" == --by ]]; then
+  by=$2
+  shift 2
+fi
+[[ $# -ge 2 ]] || { echo "usage: shift_load_offset.sh [--by BYTES] INPUT OUTPUT [-- COMMAND...]" >&2; exit 2; }
 input=$1
 output=$2
 shift 2
@@ -29,7 +35,7 @@ for ((index = 0; index < phnum; index++)); do
   header=$((phoff + index * phentsize))
   # PT_LOAD (1) with PF_X (1).
   if [[ $(number "$header" 4) -eq 1 ]] && (($(number $((header + flags_at)) 4) & 1)); then
-    offset=$(($(number $((header + offset_at)) "$size") + 4))
+    offset=$(($(number $((header + offset_at)) "$size") + by))
     # The new value's bytes, least significant first, as octal escapes.
     bytes=
     for ((byte = 0; byte < size; byte++)); do bytes+=$(printf '\\%03o' $(((offset >> (8 * byte)) & 255))); done

@@ -15,6 +15,11 @@
 #define STATIC_FAULT_WX_SEGMENT 9
 // riscv64: a _start that leaves gp unset.
 #define STATIC_FAULT_NO_GLOBAL_POINTER 10
+// An initialiser array under a name of its own: its section type says what
+// it is.
+#define STATIC_FAULT_NAMED_INIT_ARRAY 11
+// riscv64: a _start that sets gp as it should, to another address.
+#define STATIC_FAULT_WRONG_GLOBAL_POINTER 12
 
 // Volatile, so that no initialiser is optimised away as having no effect.
 static volatile int touched;
@@ -40,6 +45,12 @@ __attribute__((section(".fini"), used)) static void finiSection() { touch(); }
 // Without emulated TLS (the default before API 29), as a native thread-local
 // is at API 29 and later: a PT_TLS segment the thread pointer must reach.
 static __thread volatile int perThread = 1;
+#elif KESTRUNE_STATIC_FAULT == STATIC_FAULT_NAMED_INIT_ARRAY
+__asm__(
+    ".section .kestrune_startup, \"aw\", %init_array\n"
+    ".p2align 3\n"
+    ".quad fixtureMain\n"
+    ".previous\n");
 #elif KESTRUNE_STATIC_FAULT == STATIC_FAULT_WX_SEGMENT
 // A section both writable and executable: lld gives it a LOAD segment of its
 // own with both flags.
@@ -57,7 +68,20 @@ extern "C" [[noreturn]] __attribute__((used)) void fixtureMain() {
 }
 
 // The entry point. On riscv64 it sets gp first, as the self-test's does.
-#if defined(__riscv) && KESTRUNE_STATIC_FAULT != STATIC_FAULT_NO_GLOBAL_POINTER
+#if defined(__riscv) && KESTRUNE_STATIC_FAULT == STATIC_FAULT_WRONG_GLOBAL_POINTER
+// The same two instructions, for fixtureMain's address; __global_pointer$
+// is still referenced, so the linker defines it.
+__asm__(
+    ".text\n"
+    ".globl _start\n"
+    "_start:\n"
+    ".option push\n"
+    ".option norelax\n"
+    "lla gp, fixtureMain\n"
+    "j fixtureMain\n"
+    "lla t0, __global_pointer$\n"
+    ".option pop\n");
+#elif defined(__riscv) && KESTRUNE_STATIC_FAULT != STATIC_FAULT_NO_GLOBAL_POINTER
 __asm__(
     ".text\n"
     ".globl _start\n"

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 // The tests' main for a built libkestrune.so: loads it with dlopen, as the
 // JVM's System.loadLibrary does, and finds the native method by its JNI
-// name. The program is linked with the shared platform doubles, so the
-// library's NEEDED libjnigraphics.so, liblog.so and libc.so resolve to
-// those already loaded.
+// name. Symbols resolve as in an app's process: the program links only the
+// libc.so double (bionic's libc is in every process), while the doubles of
+// libjnigraphics.so and liblog.so are separate shared objects on the
+// program's search path that the library reaches through its own NEEDED
+// entries alone. A library that does not need one of them fails to load.
 //   bitmap_loader_test [GoogleTest flags] LIBRARY
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -12,8 +14,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <vector>
+
 #include "bitmap.h"
 #include "entry_point.h"
+#include "platform_double.h"
 
 #define KESTRUNE_STRING(name) #name
 #define KESTRUNE_EXPAND_STRING(name) KESTRUNE_STRING(name)
@@ -21,8 +26,13 @@
 namespace {
 
 EffectNativeFunction loadedEntry = nullptr;
+std::vector<LogLine> (*loadedTakeLogLines)() = nullptr;
 
 }  // namespace
+
+// The log lines are recorded in the liblog.so double the library loaded,
+// which is not in this program's scope: asked there, by its C++ name.
+std::vector<LogLine> takeLogLines() { return loadedTakeLogLines(); }
 
 #if defined(__riscv) && __riscv_xlen == 64
 // bionic keeps each thread's stack canary in a slot 0x18 bytes below the
@@ -101,6 +111,14 @@ int main(int argc, char** argv) {
   loadedEntry = reinterpret_cast<EffectNativeFunction>(dlsym(library, symbol));
   if (loadedEntry == nullptr) {
     fprintf(stderr, "%s does not export %s\n", argv[1], symbol);
+    return 1;
+  }
+  void* log = dlopen("liblog.so", RTLD_NOW | RTLD_NOLOAD);
+  if (log != nullptr) {
+    loadedTakeLogLines = reinterpret_cast<std::vector<LogLine> (*)()>(dlsym(log, "_Z12takeLogLinesv"));
+  }
+  if (loadedTakeLogLines == nullptr) {
+    fprintf(stderr, "%s did not load the liblog.so double\n", argv[1]);
     return 1;
   }
   printf("Testing %s through %s\n", argv[1], symbol);
