@@ -24,6 +24,8 @@ static void runEffectKernel(EffectKernel kernel, uint32_t* pixels, size_t count)
 }
 
 void effectPixels(uint32_t* pixels, uint32_t width, uint32_t height, size_t strideWords) {
+  // No pixels, maybe no address: not even a row's address is formed.
+  if (width == 0 || height == 0) return;
   // The choice is made afresh on every call, so the library keeps no
   // dispatch state; a small image is not worth the question.
   const size_t count = static_cast<size_t>(width) * height;
