@@ -10,7 +10,10 @@
 // Input layout (little-endian, zero past the end): getInfo status, lock
 // status, unlock status, format, width, stride, height (each a selector byte,
 // most followed by a value), raster size (16 bits: 0x4C47 up to 1 MiB,
-// 0x4D31 up to 64 KiB, else up to 2 KiB), then the pixel bytes.
+// 0x4D31 up to 64 KiB, else up to 2 KiB), then the pixel bytes. A zero
+// status's selector also says what the successful call does besides: for
+// getInfo (selector / 4 odd) that it writes no record; for the lock
+// (selector / 4 % 3) whether it gives the pixels, a null address or none.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -51,11 +54,14 @@ const size_t kMaxPixelBytes = 1u << 20;
 // their claimed size can be anything, and any access faults just the same.
 const size_t kMaxRefusedBytes = 4096;
 
-// Zero, small positive, small negative, or any 32-bit status.
-int readStatus(FuzzInput* in) {
+// Zero, small positive, small negative, or any 32-bit status; for zero,
+// `answer` is the rest of the selector (else 0).
+int readStatus(FuzzInput* in, uint8_t* answer) {
   const uint8_t selector = readByte(in);
+  *answer = 0;
   switch (selector % 4) {
     case 0:
+      *answer = selector >> 2;
       return 0;
     case 1:
       return selector >> 2;
@@ -124,9 +130,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput in = {data, size, 0};
   EntryCase run = {};
   run.name = "fuzz input";
-  run.getInfoStatus = readStatus(&in);
-  run.lockStatus = readStatus(&in);
-  run.unlockStatus = readStatus(&in);
+  uint8_t infoAnswer = 0, lockAnswer = 0, unlockAnswer = 0;
+  run.getInfoStatus = readStatus(&in, &infoAnswer);
+  run.lockStatus = readStatus(&in, &lockAnswer);
+  run.unlockStatus = readStatus(&in, &unlockAnswer);
+  run.info = infoAnswer % 2 == 1 ? kInfoWritesNone : kInfoWritten;
+  run.address = lockAnswer % 3 == 1   ? kLockGivesNull
+                : lockAnswer % 3 == 2 ? kLockWritesNone
+                                      : kLockGivesPixels;
   run.format = readFormat(&in);
   run.width = readSize(&in);
   run.strideBytes = readStride(&in, run.width);
@@ -153,8 +164,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // What the library must do with it: the first check that fails decides.
   char message[128] = "";
   run.calls = 1;
+  // A record that still reads as the library started it, whether getInfo
+  // wrote nothing or wrote those very values, which no platform reports.
+  const bool unwritten = run.info == kInfoWritesNone || run.width == 0xFFFFFFFFu ||
+                         run.height == 0xFFFFFFFFu || run.strideBytes == 0xFFFFFFFFu ||
+                         run.format == INT32_MIN;
   if (run.getInfoStatus < 0) {
     snprintf(message, sizeof message, "AndroidBitmap_getInfo() failed ! error=%d", run.getInfoStatus);
+  } else if (unwritten) {
+    snprintf(message, sizeof message, "AndroidBitmap_getInfo() gave no information ! status=%d",
+             run.getInfoStatus);
   } else if (run.format != ANDROID_BITMAP_FORMAT_RGBA_8888) {
     snprintf(message, sizeof message, "AndroidBitmap format is not RGBA_8888 ! format=%d", run.format);
   } else if (!layoutAccepted) {
@@ -162,18 +181,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (run.lockStatus < 0) {
     run.calls = 2;
     snprintf(message, sizeof message, "AndroidBitmap_lockPixels() failed ! error=%d", run.lockStatus);
+  } else if (run.address != kLockGivesPixels && run.width != 0 && run.height != 0) {
+    run.calls = 3;
+    snprintf(message, sizeof message, "AndroidBitmap_lockPixels() gave no address ! status=%d",
+             run.lockStatus);
   } else {
+    // Without an address only an empty image is converted: nothing to write.
     run.calls = 3;
     run.converted = true;
   }
-  run.logged = run.converted ? nullptr : message;
+  run.logged = message[0] != '\0' ? message : nullptr;
 
   const EntryMemory memory = {pixels, original.data(), words, 0, atUnlock.data()};
   Message wrong;
   clearMessage(&wrong);
   FUZZ_CHECK(runEntryCase(run, memory, recordingDouble(KESTRUNE_EFFECT_NATIVE), &wrong),
-             "getInfo %d, lockPixels %d, unlockPixels %d, format %d, %u x %u, stride %u: %s",
-             run.getInfoStatus, run.lockStatus, run.unlockStatus, run.format, run.width, run.height,
-             run.strideBytes, wrong.text);
+             "getInfo %d%s, lockPixels %d%s, unlockPixels %d, format %d, %u x %u, stride %u: %s",
+             run.getInfoStatus, run.info == kInfoWritesNone ? " (no record)" : "", run.lockStatus,
+             run.address == kLockGivesNull    ? " (null address)"
+             : run.address == kLockWritesNone ? " (no address)"
+                                              : "",
+             run.unlockStatus, run.format, run.width, run.height, run.strideBytes, wrong.text);
   return 0;
 }

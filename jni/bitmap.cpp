@@ -14,9 +14,17 @@
 
 #define LOG_TAG "Kestrune"
 
+// What the record holds until getInfo writes it: values no platform
+// reports (a bitmap's width and height are positive Java ints, its stride
+// a whole number of words, its format a small non-negative code).
+static const uint32_t kUnwrittenSize = 0xFFFFFFFFu;
+static const int32_t kUnwrittenFormat = INT32_MIN;
+
 void KESTRUNE_EFFECT_NATIVE(JNIEnv* env, jobject thiz, jobject bitmap) {
   (void)thiz;
-  AndroidBitmapInfo info;
+  // A getInfo that succeeds without writing the record leaves these, not
+  // whatever an earlier call left on the stack.
+  AndroidBitmapInfo info = {kUnwrittenSize, kUnwrittenSize, kUnwrittenSize, kUnwrittenFormat, 0};
   // A lock that succeeds without writing an address leaves this null, not
   // whatever the stack held.
   void* pixs = nullptr;
@@ -24,6 +32,15 @@ void KESTRUNE_EFFECT_NATIVE(JNIEnv* env, jobject thiz, jobject bitmap) {
 
   if ((ret = AndroidBitmap_getInfo(env, bitmap, &info)) < 0) {
     __android_log_print(ANDROID_LOG_ERROR, LOG_TAG, "AndroidBitmap_getInfo() failed ! error=%d", ret);
+    return;
+  }
+
+  // A real getInfo writes every one of these; a record still holding any
+  // of its first values describes no bitmap.
+  if (info.width == kUnwrittenSize || info.height == kUnwrittenSize || info.stride == kUnwrittenSize ||
+      info.format == kUnwrittenFormat) {
+    __android_log_print(ANDROID_LOG_ERROR, LOG_TAG, "AndroidBitmap_getInfo() gave no information ! status=%d",
+                        ret);
     return;
   }
 

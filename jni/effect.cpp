@@ -13,22 +13,16 @@
 namespace kestrune {
 
 static void runEffectKernel(EffectKernel kernel, uint32_t* pixels, size_t count) {
-  switch (kernel) {
-#define KESTRUNE_KERNEL_CASE(name, row, check) \
-  case kKernel##name:                          \
-    row(pixels, count);                        \
-    return;
-    KESTRUNE_EFFECT_KERNELS(KESTRUNE_KERNEL_CASE)
-#undef KESTRUNE_KERNEL_CASE
-  }
+  effectKernelDispatch(kernel, [pixels, count](EffectRowFunction row) { row(pixels, count); });
 }
 
 void effectPixels(uint32_t* pixels, uint32_t width, uint32_t height, size_t strideWords) {
+  // No pixels, maybe no address: not even a row's address is formed.
+  if (width == 0 || height == 0) return;
   // The choice is made afresh on every call, so the library keeps no
   // dispatch state; a small image is not worth the question.
   const size_t count = static_cast<size_t>(width) * height;
-  const EffectKernel kernel = count < kAskTheCpuFromPixels ? effectKernelFor(kernelTargetFeatures())
-                                                           : effectKernelFor(kernelCpuFeatures());
+  const EffectKernel kernel = effectKernelForImage(width, height, kernelTargetFeatures(), kernelCpuFeatures);
   if (strideWords == width || height == 1) {
     // The rows join into one run; size_t keeps width * height from
     // wrapping on 64-bit hosts.

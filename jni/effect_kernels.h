@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The one list of the row kernels this build has, in order of preference,
 // and what is built from it: the kernel enum, the choice of kernel for a
-// CPU and the kernels' names. The dispatcher (effect.cpp), the kernel tests, the transform
-// fuzzer and the benchmark all walk this list; nothing else names the
-// kernels.
+// CPU and for an image, the dispatch switch and the kernels' names. The
+// dispatcher (effect.cpp), the kernel tests, the transform fuzzer and the
+// benchmark all walk this list; nothing else names the kernels.
 //
 // Each entry is X(Name, rowFunction, check): check is an expression over
 // `cpu`, one KernelCpuFeatures value read once per call (each x86 cpuid
@@ -135,6 +135,35 @@ static inline EffectKernel effectKernelFor(const KernelCpuFeatures& cpu) {
   KESTRUNE_EFFECT_KERNELS(KESTRUNE_KERNEL_IF_RUNNABLE)
 #undef KESTRUNE_KERNEL_IF_RUNNABLE
   return kKernelScalar;  // not reached: the scalar row runs everywhere
+}
+
+// The kernel effectPixels takes for a width x height image: below
+// kAskTheCpuFromPixels pixels the first that `target`, what the build's
+// target guarantees, runs; from there on the first that the CPU runs, and
+// only then is readCpu() called (each x86 cpuid may trap to a hypervisor).
+// The pixel count is a size_t, so past 2^32 on 64-bit builds.
+template <typename CpuReader>
+static inline EffectKernel effectKernelForImage(uint32_t width, uint32_t height,
+                                                const KernelCpuFeatures& target, CpuReader readCpu) {
+  const size_t pixelCount = static_cast<size_t>(width) * height;
+  return pixelCount < kAskTheCpuFromPixels ? effectKernelFor(target) : effectKernelFor(readCpu());
+}
+
+typedef void (*EffectRowFunction)(uint32_t* pixels, size_t count);
+
+// The dispatch switch: call(row) with the row of `kernel`'s entry. The
+// library's call runs the row at once (inlined, a direct call); a test's
+// looks at which row it was handed.
+template <typename RowCall>
+static inline void effectKernelDispatch(EffectKernel kernel, RowCall call) {
+  switch (kernel) {
+#define KESTRUNE_KERNEL_CASE(name, row, check) \
+  case kKernel##name:                          \
+    call(row);                                 \
+    return;
+    KESTRUNE_EFFECT_KERNELS(KESTRUNE_KERNEL_CASE)
+#undef KESTRUNE_KERNEL_CASE
+  }
 }
 
 // A kernel's name as the list spells it, for the tests and tools that

@@ -27,6 +27,9 @@ def u32(value):
 # getInfo, lock, unlock status selectors: 0x00 success, 0x05 -> 1,
 # 0x02 -> -1, 0x0A -> -3, 0x03 + word -> any value.
 OK, POSITIVE, MINUS_ONE, MINUS_THREE = b"\x00", b"\x05", b"\x02", b"\x0a"
+# Success with another answer: getInfo writing no record; the lock giving a
+# null address, or writing none.
+NO_RECORD, NULL_ADDRESS, NO_ADDRESS = b"\x04", b"\x04", b"\x08"
 RGBA = b"\x00"
 SMALL_RASTER, MEDIUM_RASTER, LARGE_RASTER = u16(0), u16(0x4D31), u16(0x4C47)
 
@@ -79,8 +82,15 @@ ENTRY_POINT = {
     # 4 x 0x40000000 wraps to 0 in the 32-bit stride field.
     "huge_width_wrapped_stride": entry(OK, OK, OK, RGBA, word_size(0x40000000), PACKED, byte_size(1),
                                        SMALL_RASTER, 4),
-    "huge_height_tiny_rows": entry(OK, OK, OK, RGBA, byte_size(1), short_by(1), word_size(0xFFFFFFFF),
+    "huge_height_tiny_rows": entry(OK, OK, OK, RGBA, byte_size(1), short_by(1), word_size(0xFFFFFFFE),
                                    SMALL_RASTER, 4),
+    "get_info_writes_no_record": entry(NO_RECORD, OK, OK, RGBA, byte_size(7), PACKED, byte_size(5), SMALL_RASTER, 35),
+    "lock_gives_null_address": entry(OK, NULL_ADDRESS, OK, RGBA, byte_size(7), PACKED, byte_size(5), SMALL_RASTER,
+                                     35),
+    "lock_writes_no_address": entry(OK, NO_ADDRESS, OK, RGBA, byte_size(5), padded(1), byte_size(3), SMALL_RASTER,
+                                    18),
+    "zero_width_stride_16_null_address": entry(OK, NULL_ADDRESS, OK, RGBA, byte_size(0), padded(4), byte_size(4),
+                                               SMALL_RASTER, 16),
     "wide_512x30": entry(OK, OK, OK, RGBA, half_size(512), PACKED, byte_size(30), MEDIUM_RASTER, 64),
     "padded_1000x250": entry(OK, OK, OK, RGBA, half_size(1000), padded(24), byte_size(250), LARGE_RASTER, 64),
 }

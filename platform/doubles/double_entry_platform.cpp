@@ -40,6 +40,7 @@ void runOnRecordingDouble(EntryFunction entry, const EntryBitmap& bitmap, EntryR
   fake.getInfoStatus = bitmap.getInfoStatus;
   fake.lockStatus = bitmap.lockStatus;
   fake.unlockStatus = bitmap.unlockStatus;
+  fake.getInfoWritesInfo = bitmap.infoAnswer == kInfoWritten;
   fake.pixels = bitmap.address == kLockGivesPixels ? bitmap.pixels : nullptr;
   fake.lockWritesAddress = bitmap.address != kLockWritesNone;
   fake.env = &environment;

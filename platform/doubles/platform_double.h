@@ -22,6 +22,9 @@ struct FakeBitmap {
   int getInfoStatus = ANDROID_BITMAP_RESULT_SUCCESS;
   int lockStatus = ANDROID_BITMAP_RESULT_SUCCESS;
   int unlockStatus = ANDROID_BITMAP_RESULT_SUCCESS;
+  // false: a successful getInfo leaves the record as it found it, as a
+  // faulty platform might.
+  bool getInfoWritesInfo = true;
   // Handed out by a successful lock.
   void* pixels = nullptr;
   // false: a successful lock writes no address at all, as a faulty platform

@@ -16,7 +16,7 @@ FakeBitmap* fakeOf(JNIEnv* env, jobject jbitmap, PlatformCall call) {
 
 extern "C" int AndroidBitmap_getInfo(JNIEnv* env, jobject jbitmap, AndroidBitmapInfo* info) {
   FakeBitmap* bitmap = fakeOf(env, jbitmap, PlatformCall::GetInfo);
-  if (bitmap->getInfoStatus >= 0) {
+  if (bitmap->getInfoStatus >= 0 && bitmap->getInfoWritesInfo) {
     *info = bitmap->info;
   }
   return bitmap->getInfoStatus;

@@ -2,7 +2,10 @@
 # SPDX-License-Identifier: Apache-2.0
 # Checker runs, each in its own build folder:
 #   1. build-asan:     the native tests under AddressSanitizer + UBSan
-#   2. build-tsan:     the threaded entry-point test under ThreadSanitizer
+#   2. build-ubsan-clang: the entry cases under clang's UBSan, whose
+#                      pointer-overflow check sees an offset applied to a
+#                      null pointer (GCC's does not)
+#   3. build-tsan:     the threaded entry-point test under ThreadSanitizer
 # (The JVM tests run with -Xcheck:jni in the plain host build, where any
 # JNI warning fails them.)
 #
@@ -31,6 +34,11 @@ echo "=== AddressSanitizer + UndefinedBehaviorSanitizer: native tests"
 configure_and_build build-asan -- -DKESTRUNE_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
+
+echo "=== clang UndefinedBehaviorSanitizer: the entry cases"
+CC=clang CXX=clang++ configure_and_build build-ubsan-clang bitmap_test -- -DKESTRUNE_UBSAN=ON
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  "$root/build-ubsan-clang/bin/bitmap_test" --gtest_filter='EntryCases/*'
 
 echo "=== ThreadSanitizer: threads converting bitmaps"
 configure_and_build build-tsan bitmap_test -- -DKESTRUNE_TSAN=ON

@@ -10,6 +10,10 @@
 #      every length (among guard words and at inaccessible pages) and the
 #      edge colours, the entry point's table of cases (as many as the check
 #      core's table has rows), and the kernel the dispatcher takes there;
+#   2b. each of some files on a CPU below its ABI's floor (x86_64 on
+#      core2duo, x86 on pentium3, riscv64 on qemu's default CPU, which has
+#      no V, the NEON armeabi-v7a build on cortex-r5f): exit status 5 and
+#      one line naming what the CPU lacks, before any check runs;
 #   3. --bench under qemu (arm64-v8a on its oldest CPU) and natively
 #      (x86_64), on the first two CPUs this process may use: each CPU
 #      pinned in turn, a row per kernel and size;
@@ -169,6 +173,21 @@ for run in "${runs[@]}"; do
   run_selftest "$name" "$file" "$runner"
 done
 
+# --- 2b. Below the floor -----------------------------------------------------------
+# ABI|qemu's CPU (empty: its default)|what the file says the CPU lacks. Each
+# stops after its second line, so the four cost well under a second.
+below_floor=(
+  "x86_64|core2duo|sse4.1 sse4.2 popcnt"
+  "x86|pentium3|sse2 ssse3"
+  "riscv64||v"
+  "armeabi-v7a|cortex-r5f|neon"
+)
+for case in "${below_floor[@]}"; do
+  IFS='|' read -r abi cpu _ <<<"$case"
+  run_selftest "below-floor-$abi-${cpu:-default}" "$selftests/$abi/kestrune-selftest" \
+    "$(abi_fact "$abi" qemu)${cpu:+ -cpu $cpu}"
+done
+
 # --- 3. --bench, pinned to each of two CPUs in turn -------------------------------
 # The first two CPUs this process may use.
 bench_cpus=$(awk '/^Cpus_allowed_list:/ {
@@ -307,6 +326,22 @@ if [[ -f "$work/planted-arm64-v8a.log.status" ]]; then
   # Its FAIL lines, when one of the checks above found them wrong.
   [[ ${#failures[@]} -eq $failures_before ]] || sed -n '/FAIL/p' "$log" >&2
 fi
+
+for case in "${below_floor[@]}"; do
+  IFS='|' read -r abi cpu lacks <<<"$case"
+  log=$work/below-floor-$abi-${cpu:-default}.log
+  read -r status seconds <"$log.status"
+  step "$abi below its floor (${cpu:-the default CPU of qemu}): exit status $status in $seconds s"
+  problems=
+  [[ $status -eq 5 ]] || problems+="exit status $status, not 5"$'\n'
+  said="kestrune-selftest: this CPU lacks $lacks, which this $abi file is built to need: nothing checked"
+  [[ "$(sed -n 2p "$log")" == "$said" ]] || problems+="the second line is not '$said'"$'\n'
+  [[ $(wc -l <"$log") -eq 2 ]] || problems+="more than the build's line and that one"$'\n'
+  if [[ -n "$problems" ]]; then
+    tail -n 12 "$log" >&2
+    fail "$abi below its floor:"$'\n'"${problems%$'\n'}"
+  fi
+done
 
 for case in "${injected[@]}"; do
   IFS='|' read -r name injection expected_status lines reason <<<"$case"

@@ -165,6 +165,7 @@ EntryBitmap entryBitmapOf(const EntryCase& entryCase, const EntryMemory& memory)
   bitmap.info.format = entryCase.format;
   bitmap.info.flags = 0;
   bitmap.getInfoStatus = entryCase.getInfoStatus;
+  bitmap.infoAnswer = entryCase.info;
   bitmap.lockStatus = entryCase.lockStatus;
   bitmap.unlockStatus = entryCase.unlockStatus;
   bitmap.pixels = memory.words + memory.firstPixel;
@@ -585,6 +586,8 @@ const EntryCase kEntryCases[] = {
     {"zero width, no address", 0, 0, 0, kRgba8888, 0, 4, 0, 3, false, nullptr, kLockGivesNull},
     {"zero height, no address", 0, 0, 0, kRgba8888, 4, 0, 16, 3, false, nullptr, kLockGivesNull},
     {"zero width and height, no address", 0, 0, 0, kRgba8888, 0, 0, 0, 3, false, nullptr, kLockGivesNull},
+    // Padded rows of no pixels: no row address may be formed from null.
+    {"zero width, stride 16, no address", 0, 0, 0, kRgba8888, 0, 4, 16, 3, false, nullptr, kLockGivesNull},
     {"getInfo fails", -1, 0, 0, kRgba8888, 7, 5, 28, 1, false, "AndroidBitmap_getInfo() failed ! error=-1"},
     {"getInfo: JNI exception", -2, 0, 0, kRgba8888, 5, 3, 24, 1, false,
      "AndroidBitmap_getInfo() failed ! error=-2"},
@@ -617,6 +620,12 @@ const EntryCase kEntryCases[] = {
      "AndroidBitmap_lockPixels() gave no address ! status=0", kLockGivesNull},
     {"lockPixels, positive status, writes no address", 0, 5, 0, kRgba8888, 5, 3, 24, 3, false,
      "AndroidBitmap_lockPixels() gave no address ! status=5", kLockWritesNone},
+    // A getInfo that reports success without writing the record: the
+    // record describes no bitmap, so nothing is locked.
+    {"getInfo writes no record", 0, 0, 0, kRgba8888, 7, 5, 28, 1, false,
+     "AndroidBitmap_getInfo() gave no information ! status=0", kLockGivesPixels, kInfoWritesNone},
+    {"getInfo, positive status, writes no record", 3, 0, 0, kRgba8888, 7, 5, 28, 1, false,
+     "AndroidBitmap_getInfo() gave no information ! status=3", kLockGivesPixels, kInfoWritesNone},
 };
 const size_t kEntryCaseCount = sizeof kEntryCases / sizeof kEntryCases[0];
 

@@ -100,6 +100,7 @@ struct EntryCase {
   bool converted;        // every pixel converted where it lies; else nothing written
   const char* logged;    // the one ERROR line under "Kestrune", or nullptr for none
   LockAddress address = kLockGivesPixels;
+  InfoAnswer info = kInfoWritten;
 };
 
 extern const EntryCase kEntryCases[];

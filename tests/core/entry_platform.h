@@ -26,10 +26,17 @@ enum LockAddress : uint8_t {
   kLockWritesNone,   // writes nothing at all
 };
 
+// What a successful getInfo does with the record.
+enum InfoAnswer : uint8_t {
+  kInfoWritten,     // writes the bitmap's record, as the platform does
+  kInfoWritesNone,  // leaves the record as it found it
+};
+
 // What the platform reports and hands out.
 struct EntryBitmap {
   AndroidBitmapInfo info;
   int getInfoStatus;
+  InfoAnswer infoAnswer;
   int lockStatus;
   int unlockStatus;
   uint32_t* pixels;  // the address a successful lock gives

@@ -136,6 +136,30 @@ TEST_F(EntryPoint, EveryColourBecomesItsNegativeGray) {
   EXPECT_TRUE(takeLogLines().empty());
 }
 
+// The record of a getInfo that writes nothing is whatever the entry point
+// started it as, not what the call before left on the stack: after a
+// 512 x 512 bitmap, a 4 x 4 one whose getInfo succeeds without writing is
+// refused, and none of the 512 x 512 words behind its pixels is touched.
+TEST_F(EntryPoint, GetInfoWritingNothingAfterALargeBitmapWritesNothing) {
+  TestBitmap large;
+  makeBitmap(&large, 512, 512, 512);
+  runEffect(&large);
+  expectConverted(large);
+  TestBitmap small;
+  makeBitmap(&small, 512, 512, 512);
+  small.fake.info = AndroidBitmapInfo{4, 4, 16, ANDROID_BITMAP_FORMAT_RGBA_8888, 0};
+  small.fake.getInfoWritesInfo = false;
+  runEffect(&small);
+  EXPECT_EQ(small.fake.calls, Calls{PlatformCall::GetInfo});
+  const std::vector<LogLine> lines = takeLogLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].priority, ANDROID_LOG_ERROR);
+  EXPECT_EQ(lines[0].message, "AndroidBitmap_getInfo() gave no information ! status=0");
+  size_t changed = 0;
+  for (size_t i = 0; i < small.memory.size(); ++i) changed += small.memory[i] != small.original[i];
+  EXPECT_EQ(changed, 0u) << "words written behind a bitmap whose record was never written";
+}
+
 #if defined(__i386__)
 void runEffectThrough(EffectNativeCaller call, TestBitmap* bitmap) {
   int receiver = 0;

@@ -252,6 +252,15 @@ void asksForTheInfoTwice(JNIEnv* env, jobject, jobject bitmap) {
   convert(env, bitmap, info, pixels, true);
 }
 
+// The right three calls, the lock before the information.
+void locksBeforeAskingForTheInfo(JNIEnv* env, jobject, jobject bitmap) {
+  AndroidBitmapInfo info;
+  void* pixels = nullptr;
+  AndroidBitmap_lockPixels(env, bitmap, &pixels);
+  AndroidBitmap_getInfo(env, bitmap, &info);
+  convert(env, bitmap, info, pixels, true);
+}
+
 void convertsThePaddingToo(JNIEnv* env, jobject, jobject bitmap) {
   AndroidBitmapInfo info;
   void* pixels = nullptr;
@@ -298,6 +307,8 @@ const PlantedEntry kPlantedEntries[] = {
     {"a platform call too many", asksForTheInfoTwice, "packed 7 x 5",
      "platform calls: getInfo, getInfo, lockPixels, unlockPixels; expected getInfo, lockPixels, "
      "unlockPixels"},
+    {"the calls out of order", locksBeforeAskingForTheInfo, "packed 7 x 5",
+     "platform calls: lockPixels, getInfo, unlockPixels; expected getInfo, lockPixels, unlockPixels"},
     {"padding converted", convertsThePaddingToo, "padded 5 x 4, stride 8 words",
      "word 21 (not a pixel) was 0x########, got 0xff######, expected it kept"},
     {"a line logged on success", logsOnSuccess, "packed 7 x 5", "logged \"converted\"; expected nothing"},
@@ -373,6 +384,31 @@ TEST(CheckCore, ReportsEachPlantedColourFaultByItsOwnMessage) {
   // The kept alpha shows as the input's: "input 0xAA......, got 0xAA......".
   const std::string& alphaKept = outcomes[2].text;
   EXPECT_EQ(alphaKept.substr(28, 2), alphaKept.substr(44, 2)) << alphaKept;
+}
+
+// Converts each chunk, then changes the first padding word of a padded one.
+void writesAPaddingWord(JNIEnv* env, jobject, jobject bitmap) {
+  AndroidBitmapInfo info;
+  void* pixels = nullptr;
+  AndroidBitmap_getInfo(env, bitmap, &info);
+  AndroidBitmap_lockPixels(env, bitmap, &pixels);
+  convert(env, bitmap, info, pixels, false);
+  if (info.stride / 4 > info.width) static_cast<uint32_t*>(pixels)[info.width] ^= 1;
+  AndroidBitmap_unlockPixels(env, bitmap);
+}
+
+// The padded chunks' padding is checked too, not only their pixels and the
+// words after the last row: the first padded chunk (red 1) shows it.
+TEST(CheckCore, ReportsAPaddingWordWrittenInTheColourPass) {
+  const EntryPlatform entry = recordingDouble(writesAPaddingWord);
+  std::vector<Outcome> outcomes;
+  checkColours(nullptr, 0, &entry, Reporter{collect, &outcomes});
+  ASSERT_EQ(outcomes.size(), 2u);
+  EXPECT_EQ(outcomes[0].name, "entry point");
+  EXPECT_TRUE(outcomes[0].passed) << outcomes[0].text;
+  EXPECT_EQ(outcomes[1].name, "entry point, platform calls");
+  EXPECT_FALSE(outcomes[1].passed);
+  EXPECT_EQ(outcomes[1].text, "a padding word changed (red 1)");
 }
 
 }  // namespace

@@ -126,6 +126,104 @@ TEST(EffectPixels, ImagesEitherSideOfTheCpuQuestionAreExact) {
   }
 }
 
+// Which kernel an image gets, without a clock: every output is exact
+// whichever kernel runs, so a choice gone wrong (the floor kernel for every
+// large image) shows only here. Each row: the image's size and whether the
+// CPU is asked, which decides the kernel (the CPU's when asked, the
+// target's otherwise). The sizes are literal, so that moving the threshold
+// shows too; rows whose width alone, or whose pixel count cut to 32 bits,
+// sits on the other side of it tell the pixel count from either.
+struct ImageChoiceCase {
+  uint32_t width;
+  uint32_t height;
+  bool asksTheCpu;
+};
+
+void expectImageChoices(const ImageChoiceCase* cases, size_t count, const KernelCpuFeatures& target,
+                        const KernelCpuFeatures& cpu, EffectKernel targetKernel, EffectKernel cpuKernel) {
+  for (size_t i = 0; i < count; ++i) {
+    const ImageChoiceCase& c = cases[i];
+    bool asked = false;
+    const EffectKernel kernel = effectKernelForImage(c.width, c.height, target, [&asked, &cpu] {
+      asked = true;
+      return cpu;
+    });
+    EXPECT_EQ(asked, c.asksTheCpu) << c.width << " x " << c.height;
+    EXPECT_STREQ(effectKernelName(kernel), effectKernelName(c.asksTheCpu ? cpuKernel : targetKernel))
+        << c.width << " x " << c.height;
+  }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+TEST(EffectKernelForImage, X86AsksTheCpuFrom2To15Pixels) {
+  const ImageChoiceCase cases[] = {
+      {0, 0, false},          {1, 1, false},          {32767, 1, false},       {1, 32767, false},
+      {181, 181, false},      {255, 128, false},      {32768, 1, true},        {1, 32768, true},
+      {256, 128, true},       {128, 256, true},       {4096, 4096, true},      {1u << 25, 1, true},
+      {0xFFFFFFFFu, 1, true}, {1, 0xFFFFFFFFu, true}, {0, 0xFFFFFFFFu, false},
+  };
+  // What Android's x86 ABIs guarantee, and a CPU with every family.
+  KernelCpuFeatures target = {};
+  target.sse2 = target.ssse3 = true;
+  KernelCpuFeatures cpu = target;
+  cpu.avx2 = cpu.avx512bw = cpu.avx512vnni = true;
+  expectImageChoices(cases, sizeof cases / sizeof cases[0], target, cpu, kKernelSsse3, kKernelAvx512Vnni);
+}
+#elif defined(__aarch64__)
+TEST(EffectKernelForImage, Arm64AsksTheCpuFrom256Pixels) {
+  const ImageChoiceCase cases[] = {
+      {0, 0, false},   {1, 1, false},      {255, 1, false},        {1, 255, false},
+      {15, 17, false}, {256, 1, true},     {1, 256, true},         {16, 16, true},
+      {8, 32, true},   {4096, 4096, true}, {0xFFFFFFFFu, 1, true}, {0, 0xFFFFFFFFu, false},
+  };
+  KernelCpuFeatures target = {};
+  KernelCpuFeatures cpu = {};
+  cpu.dotProduct = true;
+  expectImageChoices(cases, sizeof cases / sizeof cases[0], target, cpu, kKernelNeon, kKernelNeonDot);
+}
+#else
+TEST(EffectKernelForImage, ThisBuildTakesItsOneChoiceForEveryImage) {
+  // Nothing is read at run time here, so any image may ask.
+  const ImageChoiceCase cases[] = {{0, 0, true}, {1, 1, true}, {4096, 4096, true}};
+  const EffectKernel only = effectKernelFor(KernelCpuFeatures());
+  expectImageChoices(cases, sizeof cases / sizeof cases[0], KernelCpuFeatures(), KernelCpuFeatures(), only,
+                     only);
+}
+#endif
+
+// Pixel counts past 2^32 still count as large images where size_t can hold
+// them: cut to 32 bits, 65536 x 65536 would be 0 pixels.
+TEST(EffectKernelForImage, PixelCountsPast2To32AskTheCpu) {
+  if (sizeof(size_t) < 8) GTEST_SKIP() << "no image of 2^32 pixels fits a 32-bit address space";
+  if (kAskTheCpuFromPixels == 0) GTEST_SKIP() << "this build asks the CPU nothing";
+  const ImageChoiceCase cases[] = {
+      {65536, 65536, true}, {1u << 31, 2, true}, {2, 1u << 31, true}, {0x80000000u, 4, true}};
+  KernelCpuFeatures target = kernelTargetFeatures();
+  expectImageChoices(cases, sizeof cases / sizeof cases[0], target, target, effectKernelFor(target),
+                     effectKernelFor(target));
+}
+
+// Each entry of the kernel list dispatches to the row its name names
+// (Neon to effectRowNeon): an entry that ran another kernel's row would
+// keep every output exact and go unseen elsewhere.
+TEST(EffectKernelDispatch, EveryKernelRunsItsOwnRow) {
+  const auto rowName = [](EffectRowFunction given) -> const char* {
+#define KESTRUNE_ROW_NAME(name, row, check) \
+  if (given == &effectRow##name) return "effectRow" #name;
+    KESTRUNE_EFFECT_KERNELS(KESTRUNE_ROW_NAME)
+#undef KESTRUNE_ROW_NAME
+    return "a row of no entry's name";
+  };
+#define KESTRUNE_DISPATCHED(name, row, check)                                                    \
+  {                                                                                              \
+    EffectRowFunction dispatched = nullptr;                                                      \
+    effectKernelDispatch(kKernel##name, [&dispatched](EffectRowFunction r) { dispatched = r; }); \
+    EXPECT_STREQ(rowName(dispatched), "effectRow" #name) << "kernel " #name;                     \
+  }
+  KESTRUNE_EFFECT_KERNELS(KESTRUNE_DISPATCHED)
+#undef KESTRUNE_DISPATCHED
+}
+
 // Packed rows run as one, padded rows one by one, a single row whatever
 // the stride: each pixel is converted where it lies, every other word
 // keeps its value.

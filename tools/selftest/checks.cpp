@@ -31,13 +31,16 @@ void reportLine(void* context, const CheckOutcome& outcome) {
 }
 
 // One page with an inaccessible page on either side; none (the core then
-// uses guard words) where the system refuses.
+// uses guard words, and its bounds check says so) where the system refuses
+// or either side is found writable after all: the check's runs end at the
+// page after the words and start right after the page before them.
 GuardedWords guardedPage() {
   const unsigned long kAuxvPageSize = 6;  // AT_PAGESZ
   const size_t page = getauxval(kAuxvPageSize) != 0 ? getauxval(kAuxvPageSize) : 4096;
   uint8_t* mapping = static_cast<uint8_t*>(mapMemory(3 * page));
   if (mapping == nullptr) return GuardedWords{nullptr, 0};
-  if (protectNoAccess(mapping, page) != 0 || protectNoAccess(mapping + 2 * page, page) != 0) {
+  if (protectNoAccess(mapping, page) != 0 || protectNoAccess(mapping + 2 * page, page) != 0 ||
+      !refusesWrites(mapping + page - 16) || !refusesWrites(mapping + 2 * page)) {
     unmapMemory(mapping, 3 * page);
     return GuardedWords{nullptr, 0};
   }

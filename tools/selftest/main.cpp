@@ -52,6 +52,82 @@ void outHwcapNames(unsigned long hwcap) {
 }
 #endif
 
+// Appends `name` to the space-separated list in `missing` unless present
+// (armeabi, whose floor asks for nothing, calls it nowhere).
+[[maybe_unused]] void addMissing(char* missing, size_t size, bool present, const char* name) {
+  if (present) return;
+  size_t length = textLength(missing);
+  for (const char* at = length != 0 ? " " : ""; *at != '\0' && length + 1 < size; ++at)
+    missing[length++] = *at;
+  for (const char* at = name; *at != '\0' && length + 1 < size; ++at) missing[length++] = *at;
+  missing[length] = '\0';
+}
+
+// The ABI's floor as the compiler was told it, asked of the CPU: every
+// feature below may be in any of the file's code, the library's kernels
+// and tails included, so a CPU without one would stop at its first such
+// instruction with a bare SIGILL. `missing` names those this CPU lacks.
+void missingFloor(char* missing, size_t size) {
+  missing[0] = '\0';
+  (void)size;  // armeabi's floor asks for nothing
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+  // 0 where the CPU has no leaf 1, or no cpuid at all: then it has none.
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) ecx = edx = 0;
+#if defined(__SSE2__)
+  addMissing(missing, size, (edx & (1u << 26)) != 0, "sse2");
+#endif
+#if defined(__SSSE3__)
+  addMissing(missing, size, (ecx & (1u << 9)) != 0, "ssse3");
+#endif
+#if defined(__SSE4_1__)
+  addMissing(missing, size, (ecx & (1u << 19)) != 0, "sse4.1");
+#endif
+#if defined(__SSE4_2__)
+  addMissing(missing, size, (ecx & (1u << 20)) != 0, "sse4.2");
+#endif
+#if defined(__POPCNT__)
+  addMissing(missing, size, (ecx & (1u << 23)) != 0, "popcnt");
+#endif
+#elif defined(__aarch64__)
+  const unsigned long hwcap = getauxval(kAuxvHwcap);
+  addMissing(missing, size, (hwcap & (1ul << 0)) != 0, "fp");
+  addMissing(missing, size, (hwcap & (1ul << 1)) != 0, "asimd");
+#elif defined(__arm__)
+  const unsigned long hwcap = getauxval(kAuxvHwcap);
+  (void)hwcap;
+#if defined(__ARM_FP)
+  addMissing(missing, size, (hwcap & (1ul << 6)) != 0, "vfp");
+#if __ARM_ARCH >= 7
+  addMissing(missing, size, (hwcap & (1ul << 13)) != 0, "vfpv3");
+#endif
+#endif
+#if defined(__ARM_NEON)
+  addMissing(missing, size, (hwcap & (1ul << 12)) != 0, "neon");
+#endif
+#elif defined(__riscv)
+  const unsigned long hwcap = getauxval(kAuxvHwcap);
+  // One bit per single-letter extension, 'a' at bit 0.
+  const auto has = [hwcap](char letter) { return ((hwcap >> (letter - 'a')) & 1u) != 0; };
+  (void)has;
+#if defined(__riscv_mul)
+  addMissing(missing, size, has('m'), "m");
+#endif
+#if defined(__riscv_atomic)
+  addMissing(missing, size, has('a'), "a");
+#endif
+#if defined(__riscv_flen) && __riscv_flen >= 64
+  addMissing(missing, size, has('f') && has('d'), "fd");
+#endif
+#if defined(__riscv_compressed)
+  addMissing(missing, size, has('c'), "c");
+#endif
+#if defined(__riscv_vector)
+  addMissing(missing, size, has('v'), "v");
+#endif
+#endif
+}
+
 void outBuild() {
   out("kestrune-selftest " KESTRUNE_SELFTEST_VERSION " for " KESTRUNE_SELFTEST_ABI ", API ");
   outDecimal(KESTRUNE_SELFTEST_API);
@@ -137,7 +213,7 @@ void outKernels(const SelftestKernel* kernels, size_t count, const KernelCpuFeat
 }
 
 // Exit statuses besides 0 and 1; runtime.cpp's raise exits 128 + signal.
-const int kExitUsage = 2, kExitClockFailed = 3, kExitBenchFailed = 4;
+const int kExitUsage = 2, kExitClockFailed = 3, kExitBenchFailed = 4, kExitBelowFloor = 5;
 
 void usage() {
   out("usage: kestrune-selftest [--bench]\n"
@@ -146,8 +222,9 @@ void usage() {
       "  --bench  then times each kernel on each CPU in turn, pinned there\n"
       "exit status: 0 every check passed (and the bench ran); 1 a check failed; 2 an unknown\n"
       "  option; 3 the clock failed, so --bench timed nothing; 4 --bench could not run (no CPU\n"
-      "  could be pinned, no memory for its pixels); 136 a division by zero in a compiler\n"
-      "  helper (128 + SIGFPE)\n");
+      "  could be pinned, no memory for its pixels); 5 this CPU lacks a feature every device\n"
+      "  of the file's ABI has (named on one line), so nothing was checked; 136 a division\n"
+      "  by zero in a compiler helper (128 + SIGFPE)\n");
 }
 
 }  // namespace
@@ -170,6 +247,15 @@ int selftestMain(int argc, char** argv) {
   }
 
   outBuild();
+  char missing[64];
+  missingFloor(missing, sizeof missing);
+  if (missing[0] != '\0') {
+    out("kestrune-selftest: this CPU lacks ");
+    out(missing);
+    out(", which this " KESTRUNE_SELFTEST_ABI " file is built to need: nothing checked\n");
+    outFlush();
+    return kExitBelowFloor;
+  }
   const KernelCpuFeatures cpu = kernelCpuFeatures();
   outCpu(cpu);
   SelftestKernel kernels[kSelftestKernelCount];

@@ -103,6 +103,7 @@ void runOnSelftestPlatform(EntryFunction entry, const EntryBitmap& given, EntryR
   bitmap.getInfoStatus = given.getInfoStatus;
   bitmap.lockStatus = given.lockStatus;
   bitmap.unlockStatus = given.unlockStatus;
+  bitmap.getInfoWritesInfo = given.infoAnswer == kInfoWritten;
   bitmap.pixels = given.address == kLockGivesPixels ? given.pixels : nullptr;
   bitmap.lockWritesAddress = given.address != kLockWritesNone;
   bitmap.snapshotFrom = given.memory;
@@ -136,6 +137,7 @@ SelftestBitmap selftestBitmap(uint32_t* pixels, uint32_t width, uint32_t height,
   bitmap.info.stride = strideWords * 4u;
   bitmap.info.format = ANDROID_BITMAP_FORMAT_RGBA_8888;
   bitmap.pixels = pixels;
+  bitmap.getInfoWritesInfo = true;
   bitmap.lockWritesAddress = true;
   return bitmap;
 }
@@ -150,7 +152,7 @@ EntryPlatform selftestPlatform() { return EntryPlatform{runOnSelftestPlatform, K
 
 extern "C" int AndroidBitmap_getInfo(JNIEnv* env, jobject jbitmap, AndroidBitmapInfo* info) {
   SelftestBitmap* bitmap = bitmapOf(env, jbitmap, kCallGetInfo);
-  if (bitmap->getInfoStatus >= 0) *info = bitmap->info;
+  if (bitmap->getInfoStatus >= 0 && bitmap->getInfoWritesInfo) *info = bitmap->info;
   return bitmap->getInfoStatus;
 }
 

@@ -22,6 +22,7 @@ struct SelftestBitmap {
   int getInfoStatus;
   int lockStatus;
   int unlockStatus;
+  bool getInfoWritesInfo;  // false: a successful getInfo writes no record
   void* pixels;            // handed out by a successful lock
   bool lockWritesAddress;  // false: a successful lock writes no address
   // Copied at the first unlock: snapshotWords words from snapshotFrom to

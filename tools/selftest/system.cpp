@@ -294,6 +294,13 @@ const long kProtNone = 0;
 
 }  // namespace
 
+bool refusesWrites(void* address) {
+  // clock_gettime writes its 16 bytes through the kernel, which checks the
+  // page first (the vDSO would write from user code).
+  const long kEfault = 14;
+  return call(kSysClockGettime, kClockMonotonic, reinterpret_cast<long>(address)) == -kEfault;
+}
+
 long protectNoAccess(void* address, size_t bytes) {
   const long result =
       call(kSysMprotect, reinterpret_cast<long>(address), static_cast<long>(bytes), kProtNone);

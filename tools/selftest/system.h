@@ -43,6 +43,9 @@ void* mapMemory(size_t bytes);
 void unmapMemory(void* address, size_t bytes);
 // Makes whole pages inaccessible; 0 or -errno.
 long protectNoAccess(void* address, size_t bytes);
+// Whether the system refuses to write at `address` (the kernel's EFAULT),
+// asked without touching it from user code: a write there would fault.
+bool refusesWrites(void* address);
 
 extern "C" unsigned long getauxval(unsigned long type);
 void setAuxiliaryVector(const unsigned long* auxv);
