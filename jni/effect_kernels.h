@@ -44,6 +44,9 @@ static inline KernelCpuFeatures kernelTargetFeatures() {
   features.avx512vnni = features.avx512bw;
 #endif
 #endif
+#if defined(__AVXVNNI__) && defined(__FMA__)
+  features.avxVnni = features.avx2 && !features.avx512bw;
+#endif
   return features;
 }
 
@@ -57,6 +60,7 @@ static const size_t kAskTheCpuFromPixels = size_t{1} << 15;
 #define KESTRUNE_ARCH_KERNELS(X)                     \
   X(Avx512Vnni, effectRowAvx512Vnni, cpu.avx512vnni) \
   X(Avx512, effectRowAvx512, cpu.avx512bw)           \
+  X(AvxVnni, effectRowAvxVnni, cpu.avxVnni)          \
   X(Avx2, effectRowAvx2, cpu.avx2)                   \
   X(Ssse3, effectRowSsse3, cpu.ssse3)                \
   X(Sse2, effectRowSse2, cpu.sse2)
