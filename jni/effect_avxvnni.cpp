@@ -19,26 +19,42 @@
 
 namespace kestrune {
 
-// S from three byte dot products on the base-128 digits of the weights
-// (effect_row.h), Horner-style, leaving 255 * 10^6 - S - 15808.
+// One byte up in each 32-bit lane of `sum`, by vpshufb with `byteUp`. In
+// inline assembly: clang turns the shuffle into the shift it equals.
+__attribute__((target(KESTRUNE_AVXVNNI_TARGET))) static inline __m256i shuffledUp(__m256i sum,
+                                                                                  __m256i byteUp) {
+  __asm__("vpshufb %2, %1, %0" : "=x"(sum) : "x"(sum), "x"(byteUp));
+  return sum;
+}
+
+// S from three byte dot products on the base-256 digits of the weights
+// (effect_row.h), Horner-style, leaving 255 * 10^6 - S - 64960. The sum
+// moves one byte up in its lane between them by a byte shuffle, not a
+// shift: Intel's client cores run 256-bit shifts on the two ports that also
+// take the dot products and conversions, shuffles on a third.
 __attribute__((target(KESTRUNE_AVXVNNI_TARGET))) static inline __m256i effectVectorAvxVnni(__m256i color) {
   const __m256i digitHigh =
-      _mm256_set1_epi32(negatedDigitBytes(kVnniDigitsB.high, kVnniDigitsG.high, kVnniDigitsR.high));
+      _mm256_set1_epi32(negatedDigitBytes(kByteDigitsB.high, kByteDigitsG.high, kByteDigitsR.high));
   const __m256i digitMiddle =
-      _mm256_set1_epi32(negatedDigitBytes(kVnniDigitsB.middle, kVnniDigitsG.middle, kVnniDigitsR.middle));
+      _mm256_set1_epi32(negatedDigitBytes(kByteDigitsB.middle, kByteDigitsG.middle, kByteDigitsR.middle));
   const __m256i digitLow =
-      _mm256_set1_epi32(negatedDigitBytes(kVnniDigitsB.low, kVnniDigitsG.low, kVnniDigitsR.low));
-  __m256i remainder = KESTRUNE_AVXVNNI_DOT(_mm256_set1_epi32(kVnniBaseHigh), color, digitHigh);
-  remainder = KESTRUNE_AVXVNNI_DOT(_mm256_slli_epi32(remainder, 7), color, digitMiddle);
-  remainder = KESTRUNE_AVXVNNI_DOT(_mm256_slli_epi32(remainder, 7), color, digitLow);
+      _mm256_set1_epi32(negatedDigitBytes(kByteDigitsB.low, kByteDigitsG.low, kByteDigitsR.low));
+  const __m256i byteUp = _mm256_setr_epi8(-1, 0, 1, 2, -1, 4, 5, 6, -1, 8, 9, 10, -1, 12, 13, 14,  //
+                                          -1, 0, 1, 2, -1, 4, 5, 6, -1, 8, 9, 10, -1, 12, 13, 14);
+  __m256i remainder = KESTRUNE_AVXVNNI_DOT(_mm256_set1_epi32(kByteDigitsBaseHigh), color, digitHigh);
+  remainder = KESTRUNE_AVXVNNI_DOT(shuffledUp(remainder, byteUp), color, digitMiddle);
+  remainder = KESTRUNE_AVXVNNI_DOT(shuffledUp(remainder, byteUp), color, digitLow);
   // The one colour the double steps round down: one unit less of T >> 6.
   const __m256i roundedDown = _mm256_cmpeq_epi32(
-      remainder, _mm256_set1_epi32(kRoundedDownRemainder - (kVnniBaseUnits << kLevelShift)));
+      remainder, _mm256_set1_epi32(kRoundedDownRemainder - (kByteDigitsBaseUnits << kLevelShift)));
   const __m256i units = _mm256_add_epi32(_mm256_srai_epi32(remainder, kLevelShift), roundedDown);
-  // units + 247 >= -4, so truncation also clamps the negative ones to 0.
+  // units + 1015 >= -4, so truncation also clamps the negative ones to 0;
+  // that the fused multiply-add truncates to floor((units + 1015) / 15625)
+  // for every units the kernel meets is checked by the exhaustive colour
+  // test.
   const float reciprocal = 1.0f / kLevelDivisor;
   const __m256 quotient = _mm256_fmadd_ps(_mm256_cvtepi32_ps(units), _mm256_set1_ps(reciprocal),
-                                          _mm256_set1_ps(kVnniBaseUnits * reciprocal));
+                                          _mm256_set1_ps(kByteDigitsBaseUnits * reciprocal));
   const __m256i level = _mm256_cvttps_epi32(quotient);
   const __m256i spread = _mm256_setr_epi8(0, 0, 0, -1, 4, 4, 4, -1, 8, 8, 8, -1, 12, 12, 12, -1,  //
                                           0, 0, 0, -1, 4, 4, 4, -1, 8, 8, 8, -1, 12, 12, 12, -1);
