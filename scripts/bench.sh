@@ -8,11 +8,15 @@
 # Android files are.
 # Extra arguments go to the benchmark, e.g. --benchmark_filter=Avx.
 #   scripts/bench.sh arm    the per-core model of the ARM kernels instead
+#   scripts/bench.sh x86    the per-core model of the x86 kernels instead
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 if [[ "${1:-}" == arm ]]; then
   exec bash "$root/bench/arm/model.sh"
+fi
+if [[ "${1:-}" == x86 ]]; then
+  exec bash "$root/bench/x86/model.sh"
 fi
 . "$root/scripts/lib/packages.sh"
 . "$root/scripts/lib/abis.sh"
