@@ -53,7 +53,7 @@ static inline KernelCpuFeatures kernelTargetFeatures() {
 // Below this many pixels effectPixels takes the kernel of kernelTargetFeatures
 // without asking the CPU: in a virtual machine (the Android emulator among
 // them) every cpuid traps to the hypervisor, 5 to 10 us each here, and a
-// call asks up to three; the widest kernel saves less than that on images
+// call asks up to four; the widest kernel saves less than that on images
 // of fewer pixels (SSSE3 0.66 ns per pixel, AVX-512 VNNI 0.18, bench/).
 static const size_t kAskTheCpuFromPixels = size_t{1} << 15;
 
