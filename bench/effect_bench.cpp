@@ -180,6 +180,38 @@ void withCallSizes(benchmark::internal::Benchmark* benchmark) {
   benchmark->Arg(1)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Arg(4096);
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// The kernel each class of x86 CPU gets: the registers such a CPU reports
+// (as the decode tests' profiles) through the library's own decoding and
+// choice, not this machine's CPU. format_table.py prints them beside the
+// figures measured here, and the x86 model's where this CPU cannot run the
+// kernel.
+struct CpuClass {
+  const char* name;
+  CpuX86Registers registers;  // as in cpu_x86.h
+};
+const uint32_t kClassLeaf1Ecx = kCpuid1Ssse3 | kCpuid1Fma | kCpuid1OsAvx;
+const uint32_t kClassAvx512Ebx = kCpuid7Avx2 | kCpuid7Avx512F | kCpuid7Avx512Bw;
+const CpuClass kCpuClasses[] = {
+    {"AVX-512 VNNI (Ice Lake and later servers, Zen 4 and 5)",
+     {0x1B, kClassLeaf1Ecx, kCpuid1EdxSse2, kStateAvx512, kClassAvx512Ebx, kCpuid7EcxAvx512Vnni, 0, 0}},
+    {"AVX-VNNI only (Alder Lake and later clients)",
+     {0x20, kClassLeaf1Ecx, kCpuid1EdxSse2, kStateSseAvx, kCpuid7Avx2, 0, 1, kCpuid7Subleaf1EaxAvxVnni}},
+    {"AVX2 only (Haswell to Comet Lake, Zen 1 to 3)",
+     {0xD, kClassLeaf1Ecx, kCpuid1EdxSse2, kStateSseAvx, kCpuid7Avx2, 0, 0, 0}},
+    {"SSSE3 only (Atom, the Android x86 floor)", {0xB, kCpuid1Ssse3, kCpuid1EdxSse2, 0, 0, 0, 0, 0}},
+};
+
+void addCpuClasses() {
+  for (const CpuClass& cpuClass : kCpuClasses) {
+    benchmark::AddCustomContext(std::string("cpu class: ") + cpuClass.name,
+                                effectKernelName(effectKernelFor(cpuX86Decode(cpuClass.registers))));
+  }
+}
+#else
+void addCpuClasses() {}
+#endif
+
 // In the order of the README's table: the bound, the kernels from the
 // narrowest (the list's last) to the widest, the dispatched call, the
 // other libraries.
@@ -204,6 +236,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   registerBenchmarks();
+  addCpuClasses();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

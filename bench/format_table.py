@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: Apache-2.0
 """Prints, from the JSON of effect_bench, ns per pixel and the ratio to the
-in-place bound (one row per benchmark, one column pair per image size), and
-what one call costs at every size measured per call."""
+in-place bound (one row per benchmark, one column pair per image size),
+what one call costs at every size measured per call, and the kernel each
+class of x86 CPU gets beside libyuv's and OpenCV's rows: measured here where
+this CPU runs it, else the x86 model's cycles (bench/x86, --model JSON)."""
 import json
+import os
 import sys
 
 BOUND = "InPlaceBound"
@@ -13,7 +16,7 @@ ASK = "AskTheCpu"
 TABLE_SIZES = (256, 1024, 4096)
 
 
-def main(path):
+def main(path, model_path=None, model_compiler=None):
     with open(path) as f:
         report = json.load(f)
     rows = {}
@@ -69,6 +72,48 @@ def main(path):
                 line += f"{'n/a':>20}" if v is None else f"{f'{v * s * s:.0f} ({v:.3f})':>20}"
             print(line)
 
+    print_cpu_classes(context, rows, table_sizes, model_path, model_compiler)
+
+
+# The core model standing for a class whose kernel does not run here.
+MODEL_CORES = {"Avx512Vnni": ("Zen4", "IceLake-SP"), "Avx512": ("Zen4", "IceLake-SP"), "AvxVnni": ("AlderLake-P",)}
+
+
+def print_cpu_classes(context, rows, table_sizes, model_path, model_compiler):
+    classes = [(key.removeprefix("cpu class: "), kernel) for key, kernel in context.items()
+               if key.startswith("cpu class: ")]
+    if not classes:
+        return
+    model = {}
+    if model_path and os.path.exists(model_path):
+        with open(model_path) as f:
+            figures = json.load(f)
+        model = figures.get(model_compiler, next(iter(figures.values()), {}))
+    print()
+    print("the kernel each x86 CPU class gets (the library's decoding of such a CPU's registers): ns/px "
+          f"measured here, or cycles/px on the x86 model ({model_compiler or 'clang'}'s x86_64 file) "
+          "where this CPU cannot run it")
+    header = f"{'CPU class':<58}{'kernel':<12}" + "".join(f"{f'{s}x{s}':>12}" for s in table_sizes)
+    print(header)
+    print("-" * len(header))
+    for name, kernel in classes:
+        values = rows.get(kernel, {})
+        line = f"{name:<58}{kernel:<12}"
+        if any(values.get(s) is not None for s in table_sizes):
+            line += "".join(f"{values[s]:>12.3f}" if values.get(s) is not None else f"{'n/a':>12}"
+                            for s in table_sizes)
+        else:
+            cores = [(core, model.get(f"{kernel}/x86_64", {}).get(core)) for core in MODEL_CORES.get(kernel, ())]
+            cores = [f"{core} {figure['compiled']:.2f} c/px (libyuv "
+                     f"{model.get('libyuv', {}).get(core, {}).get('compiled', float('nan')):.2f})"
+                     for core, figure in cores if figure]
+            line += "  not run here; model: " + ("; ".join(cores) if cores else "run scripts/bench.sh x86")
+        print(line)
+    for peer in ("LibyuvARGBGray", "OpenCvGrayNotBgra"):
+        values = rows.get(peer, {})
+        print(f"{peer + ' (measured here)':<70}" +
+              "".join(f"{values[s]:>12.3f}" if values.get(s) is not None else f"{'n/a':>12}" for s in table_sizes))
+
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(*sys.argv[1:4])

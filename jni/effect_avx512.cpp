@@ -57,50 +57,8 @@ __attribute__((target("avx512f,avx512bw"))) void effectRowAvx512(uint32_t* pixel
   for (size_t i = vectorEnd; i < count; ++i) pixels[i] = effectPixel(pixels[i]);
 }
 
-// With VNNI, S comes from three byte dot products (vpdpbusd: unsigned
-// pixel bytes times signed digit bytes) over the pixel bytes, one per
-// base-128 digit of the weights:
-//   298912 = 18 * 16384 + 31 * 128 + 32
-//   586611 = 36 * 16384 - 25 * 128 - 13
-//   114478 =  7 * 16384 -  2 * 128 + 46
-// accumulated Horner-style with the digits negated, starting from 15563,
-// which leaves T' = 255 * 10^6 - S - 15808 (15808 = 247 * 64). The 247 units
-// come back inside the fused multiply-add of the division; that
-// fmaf(u, 1/15625.f, 247 * (1/15625.f)) truncates to floor((u + 247) / 15625)
-// for every u the kernel meets is checked by the exhaustive colour test.
-struct VnniDigits {
-  int32_t high;
-  int32_t middle;
-  int32_t low;
-};
-constexpr VnniDigits kVnniDigitsR = {18, 31, 32};
-constexpr VnniDigits kVnniDigitsG = {36, -25, -13};
-constexpr VnniDigits kVnniDigitsB = {7, -2, 46};
-constexpr int32_t vnniWeight(VnniDigits digits) {
-  return digits.high * 16384 + digits.middle * 128 + digits.low;
-}
-static_assert(vnniWeight(kVnniDigitsR) == kWeightRMicro && vnniWeight(kVnniDigitsG) == kWeightGMicro &&
-                  vnniWeight(kVnniDigitsB) == kWeightBMicro,
-              "base-128 digits of the weights");
-
-// A 32-bit lane of the negated digits as signed bytes b, g, r (alpha 0).
-constexpr int32_t negatedDigitBytes(int32_t b, int32_t g, int32_t r) {
-  return static_cast<int32_t>((static_cast<uint32_t>(-r) & 0xFFu) << 16 |
-                              (static_cast<uint32_t>(-g) & 0xFFu) << 8 | (static_cast<uint32_t>(-b) & 0xFFu));
-}
-constexpr bool isSignedByte(int32_t digit) { return digit >= -128 && digit <= 127; }
-constexpr bool digitsAreSignedBytes(VnniDigits digits) {
-  return isSignedByte(-digits.high) && isSignedByte(-digits.middle) && isSignedByte(-digits.low);
-}
-static_assert(digitsAreSignedBytes(kVnniDigitsR) && digitsAreSignedBytes(kVnniDigitsG) &&
-                  digitsAreSignedBytes(kVnniDigitsB),
-              "every negated digit is a signed byte");
-
-const int32_t kVnniBaseHigh = 15563;  // 255 * 10^6 = 15563 * 16384 + 15808
-const int32_t kVnniBaseUnits = 247;   // 15808 >> 6
-static_assert(kVnniBaseHigh * 16384 + (kVnniBaseUnits << kLevelShift) == kLevelBase,
-              "the start of the sum and the units left for the division");
-
+// With VNNI, S comes from three byte dot products (vpdpbusd) over the
+// pixel bytes, one per base-128 digit of the weights (effect_row.h).
 __attribute__((target("avx512f,avx512bw,avx512vnni"))) static inline __m512i effectVectorAvx512Vnni(
     __m512i color) {
   const __m512i digitHigh =

@@ -44,19 +44,23 @@ static inline KernelCpuFeatures kernelTargetFeatures() {
   features.avx512vnni = features.avx512bw;
 #endif
 #endif
+#if defined(__AVXVNNI__) && defined(__FMA__)
+  features.avxVnni = features.avx2 && !features.avx512bw;
+#endif
   return features;
 }
 
 // Below this many pixels effectPixels takes the kernel of kernelTargetFeatures
 // without asking the CPU: in a virtual machine (the Android emulator among
 // them) every cpuid traps to the hypervisor, 5 to 10 us each here, and a
-// call asks up to three; the widest kernel saves less than that on images
+// call asks up to four; the widest kernel saves less than that on images
 // of fewer pixels (SSSE3 0.66 ns per pixel, AVX-512 VNNI 0.18, bench/).
 static const size_t kAskTheCpuFromPixels = size_t{1} << 15;
 
 #define KESTRUNE_ARCH_KERNELS(X)                     \
   X(Avx512Vnni, effectRowAvx512Vnni, cpu.avx512vnni) \
   X(Avx512, effectRowAvx512, cpu.avx512bw)           \
+  X(AvxVnni, effectRowAvxVnni, cpu.avxVnni)          \
   X(Avx2, effectRowAvx2, cpu.avx2)                   \
   X(Ssse3, effectRowSsse3, cpu.ssse3)                \
   X(Sse2, effectRowSse2, cpu.sse2)

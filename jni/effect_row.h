@@ -65,6 +65,76 @@ static constexpr int32_t pixelBytes(int32_t b, int32_t g, int32_t r, int32_t a) 
 static const int kLevelShift = 6;
 static const int32_t kLevelDivisor = 15625;
 
+// The AVX-512 VNNI kernel builds S from three byte dot products (vpdpbusd:
+// unsigned pixel bytes times signed digit bytes), one per base-128 digit
+// of the weights:
+//   298912 = 18 * 16384 + 31 * 128 + 32
+//   586611 = 36 * 16384 - 25 * 128 - 13
+//   114478 =  7 * 16384 -  2 * 128 + 46
+// accumulated Horner-style with the digits negated, starting from 15563,
+// which leaves T' = 255 * 10^6 - S - 15808 (15808 = 247 * 64). The 247 units
+// come back inside the fused multiply-add of the division; that
+// fmaf(u, 1/15625.f, 247 * (1/15625.f)) truncates to floor((u + 247) / 15625)
+// for every u the kernel meets is checked by the exhaustive colour test.
+struct VnniDigits {
+  int32_t high;
+  int32_t middle;
+  int32_t low;
+};
+constexpr VnniDigits kVnniDigitsR = {18, 31, 32};
+constexpr VnniDigits kVnniDigitsG = {36, -25, -13};
+constexpr VnniDigits kVnniDigitsB = {7, -2, 46};
+constexpr int32_t vnniWeight(VnniDigits digits) {
+  return digits.high * 16384 + digits.middle * 128 + digits.low;
+}
+static_assert(vnniWeight(kVnniDigitsR) == kWeightRMicro && vnniWeight(kVnniDigitsG) == kWeightGMicro &&
+                  vnniWeight(kVnniDigitsB) == kWeightBMicro,
+              "base-128 digits of the weights");
+
+// A 32-bit lane of the negated digits as signed bytes b, g, r (alpha 0).
+constexpr int32_t negatedDigitBytes(int32_t b, int32_t g, int32_t r) {
+  return static_cast<int32_t>((static_cast<uint32_t>(-r) & 0xFFu) << 16 |
+                              (static_cast<uint32_t>(-g) & 0xFFu) << 8 | (static_cast<uint32_t>(-b) & 0xFFu));
+}
+constexpr bool isSignedByte(int32_t digit) { return digit >= -128 && digit <= 127; }
+constexpr bool digitsAreSignedBytes(VnniDigits digits) {
+  return isSignedByte(-digits.high) && isSignedByte(-digits.middle) && isSignedByte(-digits.low);
+}
+static_assert(digitsAreSignedBytes(kVnniDigitsR) && digitsAreSignedBytes(kVnniDigitsG) &&
+                  digitsAreSignedBytes(kVnniDigitsB),
+              "every negated digit is a signed byte");
+
+static const int32_t kVnniBaseHigh = 15563;  // 255 * 10^6 = 15563 * 16384 + 15808
+static const int32_t kVnniBaseUnits = 247;   // 15808 >> 6
+static_assert(kVnniBaseHigh * 16384 + (kVnniBaseUnits << kLevelShift) == kLevelBase,
+              "the start of the sum and the units left for the division");
+
+// The AVX-VNNI kernel takes base-256 digits instead, so that the steps
+// between its dot products are byte shuffles (one byte up in each lane),
+// which Intel's client cores run on a port the dot products, shifts and
+// conversions leave free:
+//   298912 = 5 * 65536 - 112 * 256 - 96
+//   586611 = 9 * 65536 -  13 * 256 + 115
+//   114478 = 2 * 65536 -  65 * 256 + 46
+// starting from 3890, which leaves 255 * 10^6 - S - 64960 (64960 = 1015 * 64).
+constexpr int32_t byteDigitsWeight(VnniDigits digits) {
+  return digits.high * 65536 + digits.middle * 256 + digits.low;
+}
+constexpr VnniDigits kByteDigitsR = {5, -112, -96};
+constexpr VnniDigits kByteDigitsG = {9, -13, 115};
+constexpr VnniDigits kByteDigitsB = {2, -65, 46};
+static_assert(byteDigitsWeight(kByteDigitsR) == kWeightRMicro &&
+                  byteDigitsWeight(kByteDigitsG) == kWeightGMicro &&
+                  byteDigitsWeight(kByteDigitsB) == kWeightBMicro,
+              "base-256 digits of the weights");
+static_assert(digitsAreSignedBytes(kByteDigitsR) && digitsAreSignedBytes(kByteDigitsG) &&
+                  digitsAreSignedBytes(kByteDigitsB),
+              "every negated base-256 digit is a signed byte");
+static const int32_t kByteDigitsBaseHigh = 3890;   // 255 * 10^6 = 3890 * 65536 + 64960
+static const int32_t kByteDigitsBaseUnits = 1015;  // 64960 >> 6
+static_assert(kByteDigitsBaseHigh * 65536 + (kByteDigitsBaseUnits << kLevelShift) == kLevelBase,
+              "the start of the base-256 sum and the units left for the division");
+
 // Division by a multiply-high (the plain NEON kernel, the integer row;
 // the dot-product kernel has a variant of its own), on S' = S + 1 for the
 // rounded-down colour and S' = S otherwise:
@@ -101,6 +171,7 @@ void effectRowInteger(uint32_t* pixels, size_t count);
 void effectRowSse2(uint32_t* pixels, size_t count);
 void effectRowSsse3(uint32_t* pixels, size_t count);
 void effectRowAvx2(uint32_t* pixels, size_t count);
+void effectRowAvxVnni(uint32_t* pixels, size_t count);  // AVX2, FMA and AVX-VNNI
 void effectRowAvx512(uint32_t* pixels, size_t count);
 void effectRowAvx512Vnni(uint32_t* pixels, size_t count);
 #endif

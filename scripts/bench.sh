@@ -8,11 +8,15 @@
 # Android files are.
 # Extra arguments go to the benchmark, e.g. --benchmark_filter=Avx.
 #   scripts/bench.sh arm    the per-core model of the ARM kernels instead
+#   scripts/bench.sh x86    the per-core model of the x86 kernels instead
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 if [[ "${1:-}" == arm ]]; then
   exec bash "$root/bench/arm/model.sh"
+fi
+if [[ "${1:-}" == x86 ]]; then
+  exec bash "$root/bench/x86/model.sh"
 fi
 . "$root/scripts/lib/packages.sh"
 . "$root/scripts/lib/abis.sh"
@@ -38,13 +42,20 @@ bench() {
   "$build/bin/effect_bench" --benchmark_repetitions="${REPETITIONS:-3}" --benchmark_min_time="${MIN_TIME:-0.3}" \
     --benchmark_out="$json" --benchmark_out_format=json "$@" >"$build/effect_bench.log" 2>&1 ||
     { cat "$build/effect_bench.log"; return 1; }
-  python3 "$root/bench/format_table.py" "$json"
+  python3 "$root/bench/format_table.py" "$json" "$model" "$clang"
 
   # The whole call through a JVM, as an app makes it, against a plain Java loop.
   echo
   "$build/bin/kestrune-jni-bench"
   echo
 }
+
+# The x86 model of the Android files' kernels, for the table of CPU classes
+# (the kernels this machine cannot run); bench.sh x86 prints it whole.
+model=$root/build-x86-model/x86_model.json
+if [[ "$(uname -m)" == x86_64 ]]; then
+  KESTRUNE_CLANG=$clang bash "$root/bench/x86/model.sh" >/dev/null
+fi
 
 llvm=/usr/lib/llvm-${clang#clang-}/bin
 bench "$root/build-bench" "$(c++ --version | head -n 1)" -- "$@"

@@ -20,6 +20,7 @@
 #include "check_core.h"
 #include "check_runner.h"
 #include "effect.h"
+#include "effect_avxvnni_emulated.h"
 #include "effect_row.h"
 #include "row_kernels.h"
 
@@ -37,10 +38,16 @@ const std::vector<RowKernel>& kernelsOfThisBuild() {
 // Every kernel, and effectPixels with its own choice of kernel: the runs of
 // 0..70 words lie on one side of any size below which it would take a
 // kernel without asking the CPU, the 2^16-word runs of the colour check on
-// the other.
+// the other. On x86 also the AVX-VNNI kernel's steps with its dot product
+// in AVX2, which run where the kernel itself cannot.
 std::vector<RowKernel> kernelsUnderTest() {
   std::vector<RowKernel> kernels = kernelsOfThisBuild();
   kernels.push_back(dispatchedKernel("Dispatched"));
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  const bool avx2Fma = kernelCpuFeatures().avx2 && __builtin_cpu_supports("fma");
+  kernels.push_back(RowKernel{"AvxVnniEmulated", effectRowAvxVnniEmulated, avx2Fma, kKernelAvxVnni});
+#endif
   return kernels;
 }
 

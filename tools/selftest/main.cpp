@@ -175,18 +175,23 @@ void outCpu(const KernelCpuFeatures& cpu) {
   }
   if (highest >= 7) {
     __cpuid_count(7, 0, eax, ebx, ecx, edx);
+    const unsigned int subleafs = eax;
     out(", leaf 7 ebx ");
     outHex(ebx, 8);
     out(" ecx ");
     outHex(ecx, 8);
+    if (subleafs >= 1) {
+      __cpuid_count(7, 1, eax, ebx, ecx, edx);
+      out(", leaf 7.1 eax ");
+      outHex(eax, 8);
+    }
   }
   outChar('\n');
   out("cpu:");
-  if (cpu.sse2) out(" sse2");
-  if (cpu.ssse3) out(" ssse3");
-  if (cpu.avx2) out(" avx2");
-  if (cpu.avx512bw) out(" avx512bw");
-  if (cpu.avx512vnni) out(" avx512vnni");
+#define KESTRUNE_OUT_FEATURE(name) \
+  if (cpu.name) out(" " #name);
+  KESTRUNE_CPU_X86_FEATURES(KESTRUNE_OUT_FEATURE)
+#undef KESTRUNE_OUT_FEATURE
   out(" (what the kernels need, as the library decodes it)\n");
 #else
   const unsigned long hwcap = getauxval(kAuxvHwcap);
