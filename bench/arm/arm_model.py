@@ -25,20 +25,12 @@ import re
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from model_common import mangled_row, read_facts, run  # noqa: E402
+
 MCA14 = "llvm-mca"
 MCA19 = "llvm-mca-19"
 OBJDUMP = "llvm-objdump-19"
-
-def read_facts(path):
-    """The "name = value" (or ":=") lines of a fact file written for make
-    (android/abis.txt, jni/flags.mk), each value as its list of words."""
-    facts = {}
-    with open(path) as f:
-        for line in f:
-            m = re.match(r"^([A-Za-z0-9_.-]+)\s*:?=\s*(.*?)\s*$", line)
-            if m:
-                facts[m.group(1)] = m.group(2).split()
-    return facts
 
 
 @functools.lru_cache(maxsize=None)
@@ -94,13 +86,6 @@ CHOSEN = {"A53": "effectRowNeon", "A55": "effectRowNeonDot (dot products)",
           "A510": "effectRowNeonDot (dot products)", "N1": "effectRowNeonDot (dot products)",
           "V1": "effectRowNeonDot (dot products)", "N2": "effectRowNeonDot (dot products)",
           "A9": "effectRowNeon", "A57": "effectRowNeon", "A53*": "effectRowNeon", "A55*": "effectRowNeon"}
-
-
-def run(cmd, **kwargs):
-    result = subprocess.run(cmd, capture_output=True, text=True, **kwargs)
-    if result.returncode != 0:
-        sys.exit(f"command failed: {' '.join(cmd)}\n{result.stdout}{result.stderr}")
-    return result.stdout
 
 
 # --- Assembly parsing ----------------------------------------------------------
@@ -381,11 +366,6 @@ def compile_kernel(root, build, compiler, source, abi, level):
         "-DKESTRUNE_JNI_PREFIX=com_example", "-S", "-o", out, os.path.join(root, "jni", source)])
     with open(out) as f:
         return f.read()
-
-
-def mangled_row(function, abi):
-    """The symbol of kestrune::function(uint32_t*, size_t) on the ABI."""
-    return f"_ZN8kestrune{len(function)}{function}EPj{'m' if abi == 'arm64-v8a' else 'j'}"
 
 
 def kernel_loop(asm, function, abi):

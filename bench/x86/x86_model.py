@@ -30,6 +30,9 @@ import re
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from model_common import mangled_row, read_facts, run  # noqa: E402
+
 MCA = "llvm-mca-19"
 OBJDUMP = "llvm-objdump-19"
 ITERATIONS = 400
@@ -57,25 +60,6 @@ CORE_FEATURES = {"Skylake": set(), "AlderLake-P": {"avxvnni"}, "IceLake-SP": {"a
 LIBYUV_ROW = "ARGBGrayRow_SSSE3"
 
 
-def read_facts(path):
-    """The "name = value" (or ":=") lines of a fact file written for make,
-    each value as its list of words."""
-    facts = {}
-    with open(path) as f:
-        for line in f:
-            m = re.match(r"^([A-Za-z0-9_.-]+)\s*:?=\s*(.*?)\s*$", line)
-            if m:
-                facts[m.group(1)] = m.group(2).split()
-    return facts
-
-
-def run(cmd, **kwargs):
-    result = subprocess.run(cmd, capture_output=True, text=True, **kwargs)
-    if result.returncode != 0:
-        sys.exit(f"command failed: {' '.join(cmd)}\n{result.stdout}{result.stderr}")
-    return result.stdout
-
-
 def abi_flags(root, abi):
     """clang's flags for an Android x86 ABI as the build descriptions give
     them: the library's flags, the ABI's target and flags, the sysroot's."""
@@ -97,11 +81,6 @@ def compile_kernel(root, build, compiler, source, abi):
                                           "-S", "-o", out, os.path.join(root, "jni", source)])
     with open(out) as f:
         return f.read()
-
-
-def mangled_row(function, abi):
-    """The symbol of kestrune::function(uint32_t*, size_t) on the ABI."""
-    return f"_ZN8kestrune{len(function)}{function}EPj{'m' if abi == 'x86_64' else 'j'}"
 
 
 JUMP = re.compile(r"^j[a-z]+\s+([.\w$]+)$")
