@@ -41,7 +41,7 @@ trap 'echo "maven.sh: line $LINENO: $BASH_COMMAND failed (exit status $?)" >&2' 
 # character or the rule it breaks; nothing when it is one.
 group_problem() {
   local allowed=abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.- head
-  head=${1%%[!$allowed]*}
+  head=${1%%[!"$allowed"]*}
   if [[ -z "$1" ]]; then
     echo "it is empty"
   elif [[ "$head" != "$1" ]]; then
@@ -104,12 +104,12 @@ written+=("$release/$artifact-$version.pom")
 # the module may hold none, or only the metadata.
 [[ -z "$merge_with" || ! -e "$merge_with/$module" || -d "$merge_with/$module" ]] ||
   refuse "$merge_with/$module is not a folder"
-versions=("$version")
+found=("$version")
 if [[ -n "$merge_with" && -d "$merge_with/$module" ]]; then
   for folder in "$merge_with/$module"/*/; do
     folder=${folder%/}
     if [[ -f "$folder/$artifact-${folder##*/}.pom" ]]; then
-      versions+=("${folder##*/}")
+      found+=("${folder##*/}")
     fi
   done
 fi
@@ -118,7 +118,7 @@ fi
 # and a qualifier after the numbers placing a version before the release
 # it qualifies (alpha < beta < milestone < rc < snapshot < the release <
 # sp < any other, then by its own numbers and text).
-versions=$(printf '%s\n' "${versions[@]}" | python3 -c '
+versions=$(printf '%s\n' "${found[@]}" | python3 -c '
 import re, sys
 ranks = {"alpha": 0, "a": 0, "beta": 1, "b": 1, "milestone": 2, "m": 2, "rc": 3, "cr": 3, "snapshot": 4,
          "": 5, "ga": 5, "final": 5, "release": 5, "sp": 6}

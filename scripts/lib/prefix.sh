@@ -31,7 +31,7 @@ prefix_problem() {
   # Spelled out rather than a range, which some locales stretch to other
   # letters.
   allowed=abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.
-  head=${prefix%%[!$allowed]*}
+  head=${prefix%%[!"$allowed"]*}
   if [[ "$head" != "$prefix" ]]; then
     echo "its character '${prefix:${#head}:1}' (at position $((${#head} + 1))) is not allowed: a package prefix holds ASCII letters, digits and underscores, separated by dots"
     return
@@ -46,7 +46,7 @@ prefix_problem() {
       echo "component '$component' starts with a digit"
       return
     fi
-    if [[ "$prefix_java_reserved" =~ [[:space:]]$component[[:space:]] ]]; then
+    if [[ "$prefix_java_reserved" =~ [[:space:]]${component}[[:space:]] ]]; then
       echo "component '$component' is a Java keyword or literal"
       return
     fi

@@ -78,7 +78,7 @@ module=$repo/com/example/kestrune
 cp -R "$older_maven" "$repo"
 mkdir -p "$module/0.9.0"
 for file in "$module/$version"/*; do
-  cp "$file" "$module/0.9.0/kestrune-0.9.0${file##*/kestrune-$version}"
+  cp "$file" "$module/0.9.0/kestrune-0.9.0${file##*/kestrune-"$version"}"
 done
 find "$repo" -type f -exec sh -c 'for file; do echo "an older repository" >>"$file"; done' sh {} +
 # What dist.sh writes into the repository.
@@ -157,22 +157,23 @@ replaced_whole() {
   local run=$1 folder=$2 before=$3 links=$4 written=$5 after file inode sum old old_inode old_sum leftovers
   after=$(snapshot "$folder")
   while read -r file inode sum; do
+    local name=$folder/${file#./}
     old=$(awk -v file="$file" '$1 == file' <<<"$before")
     if grep -qxF "$file" <<<"$written"; then
       [[ -n "$old" ]] || continue
       read -r _ old_inode old_sum <<<"$old"
-      [[ "$inode" != "$old_inode" ]] || fail "run $run: $folder/$file was written into the old file (the same inode)"
+      [[ "$inode" != "$old_inode" ]] || fail "run $run: $name was written into the old file (the same inode)"
       [[ "$(sha256sum <"$links/$file" | cut -d' ' -f1)" == "$old_sum" ]] ||
-        fail "run $run: the old $folder/$file changed under its hard link"
+        fail "run $run: the old $name changed under its hard link"
     elif [[ "$file $inode $sum" != "$old" ]]; then
-      fail "run $run: $folder/$file, which dist.sh does not write, changed"
+      fail "run $run: $name, which dist.sh does not write, changed"
     fi
   done <<<"$after"
   while read -r file; do
-    grep -q "^$file " <<<"$after" || fail "run $run: $folder/$file not written"
+    grep -q "^$file " <<<"$after" || fail "run $run: $folder/${file#./} not written"
   done <<<"$written"
   while read -r file _; do
-    grep -q "^$file " <<<"$after" || fail "run $run removed $folder/$file"
+    grep -q "^$file " <<<"$after" || fail "run $run removed $folder/${file#./}"
   done <<<"$before"
   leftovers=$(cd "$folder" && find . -name '*.new')
   [[ -z "$leftovers" ]] || fail "run $run left temporary files in $folder: $leftovers"
