@@ -8,7 +8,8 @@
 #      file (inode), though the ABIs before it had built and passed;
 #   2. the last ABI fails the ELF checks (an executable stack): the same;
 #      and so does a strip step that makes the last ABI's shipped copy one
-#      the ELF checks refuse;
+#      the ELF checks refuse, and a repository whose group folder is a file
+#      (named in the message);
 #   3. two runs that pass, the first with the folder given in full and no
 #      repository, the second from the folder above with no --out (dist
 #      there) and --maven as a relative path: each file dist.sh writes, in
@@ -147,6 +148,25 @@ EOF
 chmod +x "$faulty_strip"
 fails_untouched "stripped into a file the ELF checks refuse" "" "the stripped $last_abi library failed the ELF checks" \
   "$faulty_strip"
+
+# A repository that cannot take the files: the group's folder is a file.
+with_table
+step "a repository whose group folder is a file: dist.sh names it and writes nothing"
+blocked=$work/maven-blocked
+mkdir -p "$blocked/com"
+echo "not a folder" >"$blocked/com/example"
+before=$(snapshot "$out")
+log=$work/blocked.log
+if bash "$tree/scripts/dist.sh" --out "$out" --maven "$blocked" >"$log" 2>&1; then
+  fail "dist.sh wrote into $blocked, whose com/example is a file"
+elif ! grep -q "dist.sh: the Maven repository cannot take its files: $blocked/com/example exists and is not a folder; nothing written to $out or $blocked" "$log"; then
+  tail -n 20 "$log" >&2
+  fail "dist.sh did not say that $blocked/com/example is not a folder"
+elif [[ "$(snapshot "$out")" != "$before" || "$(cd "$blocked" && find . | LC_ALL=C sort | tr '\n' ' ')" != ". ./com ./com/example " ]]; then
+  fail "dist.sh changed $out or $blocked although it refused"
+else
+  echo "    $(grep '^dist.sh: ' "$log")"
+fi
 
 # --- Two runs that pass: each file replaced whole -----------------------------
 # replaced_whole RUN FOLDER BEFORE LINKS WRITTEN: every file of WRITTEN (paths
