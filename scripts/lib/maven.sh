@@ -73,6 +73,8 @@ problem=$(group_problem "$group")
 artifact=kestrune
 module=${group//.//}/$artifact
 release=$module/$version
+[[ -z "$merge_with" || ! -e "$merge_with/$module" || -d "$merge_with/$module" ]] ||
+  refuse "$merge_with/$module is not a folder"
 mkdir -p "$out/$release"
 written=()
 
@@ -102,8 +104,6 @@ written+=("$release/$artifact-$version.pom")
 
 # The versions already there: each folder holding its own POM. A folder of
 # the module may hold none, or only the metadata.
-[[ -z "$merge_with" || ! -e "$merge_with/$module" || -d "$merge_with/$module" ]] ||
-  refuse "$merge_with/$module is not a folder"
 found=("$version")
 if [[ -n "$merge_with" && -d "$merge_with/$module" ]]; then
   for folder in "$merge_with/$module"/*/; do

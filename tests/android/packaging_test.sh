@@ -119,8 +119,9 @@ bash "$here/check_apk.sh" --libs "$jni_libs" --prefix "$prefix" --work "$work/ap
 # --- 5. Faults ------------------------------------------------------------------------------
 # Fixtures: AARs holding an unstripped library, a proguard.txt that keeps
 # nothing, a manifest package aapt2 refuses, and one made for a higher
-# minSdkVersion than its ABIs need; a Maven repository with a wrong
-# checksum; x86_64 built with the NDK's -g but without the project's path
+# minSdkVersion than its ABIs need; Maven repositories with a wrong
+# checksum of the AAR, the POM or the metadata, and one whose module is a
+# file; x86_64 built with the NDK's -g but without the project's path
 # flags (build folders in it, so another build ID); the shipped folder
 # holding an unstripped file.
 faults=$work/faults
@@ -145,6 +146,8 @@ done
 echo 0000000000000000000000000000000000000000 >"$(find "$faults/maven-aar" -name "kestrune-$version.aar.sha1")"
 echo 00000000000000000000000000000000 >"$(find "$faults/maven-pom" -name "kestrune-$version.pom.md5")"
 sha256sum /dev/null | cut -d ' ' -f 1 >"$(find "$faults/maven-metadata" -name "maven-metadata.xml.sha256")"
+mkdir -p "$faults/maven-module-file/com/example"
+echo "not a folder" >"$faults/maven-module-file/com/example/kestrune"
 if ! cmake -S "$root/jni" -B "$faults/path-build/build" -DCMAKE_TOOLCHAIN_FILE="$root/android/toolchain.cmake" \
   -DANDROID_ABI=x86_64 -DCMAKE_BUILD_TYPE=Release -DCMAKE_LIBRARY_OUTPUT_DIRECTORY="$faults/path-build/build/lib" \
   -DKESTRUNE_PACKAGE_PREFIX="$prefix" >"$faults/path-build.log" 2>&1 ||
@@ -176,6 +179,8 @@ fault_cases=(
   "Maven repository with a wrong checksum of the AAR|bash $here/check_maven.sh --repo $faults/maven-aar --group $prefix --version $version --aar $aar --work $faults/maven-work|kestrune-$version.aar: missing or wrong checksum files: sha1"
   "Maven repository with a wrong checksum of the POM|bash $here/check_maven.sh --repo $faults/maven-pom --group $prefix --version $version --aar $aar --work $faults/maven-work|kestrune-$version.pom: missing or wrong checksum files: md5"
   "Maven repository with a wrong checksum of the metadata|bash $here/check_maven.sh --repo $faults/maven-metadata --group $prefix --version $version --aar $aar --work $faults/maven-work|maven-metadata.xml: missing or wrong checksum files: sha256"
+  "maven.sh merging with a repository whose module is a file|bash $root/scripts/lib/maven.sh --aar $aar --group $prefix --version $version --prefix $prefix --out $faults/refused --merge-with $faults/maven-module-file|maven.sh: $faults/maven-module-file/${prefix//.//}/kestrune is not a folder"
+  "maven.sh writing where no folder can be made|bash $root/scripts/lib/maven.sh --aar $aar --group $prefix --version $version --prefix $prefix --out /proc/kestrune|maven.sh: line [0-9]+: mkdir -p .* failed \\(exit status 1\\)"
   "aar.sh given the unstripped libraries|bash $root/scripts/lib/aar.sh --libs $symbols --prefix $prefix --out $faults/refused|has debug information"
   "aar.sh given another prefix|bash $root/scripts/lib/aar.sh --libs $jni_libs --prefix com.other --out $faults/refused|not Java_com_other_android_kestrune_KestruneActivity_effectNative: it was built for another prefix"
   "symbols from another build|bash $here/check_symbols.sh --jni-libs $faults/stale/jniLibs --symbols $faults/stale/symbols|build IDs differ"
@@ -193,7 +198,7 @@ for case in "${fault_cases[@]}"; do
     printf '%s\n' "$output" >&2
     fail "fault '$name': no '$expected' in the output above"
   else
-    echo "    found: $(grep -E '^(FAIL|DOES NOT|ERROR|symbols.sh|aar.sh)' <<<"$output" | head -n 1)"
+    echo "    found: $(grep -E '^(FAIL|DOES NOT|ERROR|symbols.sh|aar.sh|maven.sh)' <<<"$output" | head -n 1)"
   fi
 done
 [[ ! -e "$faults/refused" ]] || fail "aar.sh wrote $faults/refused although it refused"
