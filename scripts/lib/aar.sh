@@ -23,16 +23,18 @@
 #   --libs     folder of stripped <abi>/libkestrune.so (dist.sh's jniLibs)
 #   --prefix   the package prefix the libraries were built for; refused
 #              when their exported method is not bound to
-#              PREFIX.android.kestrune.KestruneActivity, or when
-#              PREFIX.android.kestrune is not a package aapt2 accepts in a
-#              manifest (every component starting with an ASCII letter, at
-#              most 223 characters)
+#              PREFIX.android.kestrune.KestruneActivity, when PREFIX is
+#              not a package prefix, or when PREFIX.android.kestrune is not
+#              a package aapt2 accepts in a manifest (every component
+#              starting with an ASCII letter, at most 223 characters), the
+#              reason naming the character or rule (scripts/lib/prefix.sh)
 #   --out      folder to write kestrune-VERSION.aar into
 #   --version  default: the VERSION file
 #   --min-sdk  default: the lowest of the oldest API levels of the ABIs in
 #              DIR (android/abis.txt)
 #   --without-class  classes.jar without KestruneActivity
-#   --check-prefix   only say whether PREFIX can name an AAR's manifest
+#   --check-prefix   only say whether PREFIX is a package prefix that can
+#                    name an AAR's manifest
 # Exit status 0 written (its path printed), 1 refused or failed (the reason
 # on standard error; nothing written), 2 bad arguments.
 set -euo pipefail
@@ -45,21 +47,7 @@ refuse() {
   echo "aar.sh: $*; nothing written" >&2
   exit 1
 }
-# manifest_package_problem PREFIX: why PREFIX.android.kestrune cannot be
-# the package of a manifest, as aapt2 (the Android Gradle plugin's resource
-# linker) rules it; nothing when it can. Java allows a component to start
-# with an underscore, aapt2 does not.
-manifest_package_problem() {
-  local package=$1.android.kestrune component
-  local IFS=.
-  for component in $package; do
-    if ! [[ "$component" =~ ^[A-Za-z][A-Za-z0-9_]*$ ]]; then
-      echo "its component '$component' does not start with an ASCII letter, which aapt2 requires of the AAR's manifest package $package"
-      return
-    fi
-  done
-  ((${#package} <= 223)) || echo "the AAR's manifest package $package is longer than the 223 characters aapt2 allows"
-}
+. "$root/scripts/lib/prefix.sh"
 
 libs=
 prefix=
@@ -73,7 +61,9 @@ options_parse --libs= --prefix= --out= --version= --min-sdk= --check-prefix= --w
 with_class=yes
 [[ -z "$without_class" ]] || with_class=
 if [[ -n "$check_prefix" ]]; then
-  problem=$(manifest_package_problem "$check_prefix")
+  problem=$(prefix_problem "$check_prefix")
+  [[ -z "$problem" ]] || { echo "aar.sh: prefix '$check_prefix' is not a package prefix: $problem" >&2; exit 1; }
+  problem=$(prefix_manifest_problem "$check_prefix")
   [[ -z "$problem" ]] || { echo "aar.sh: prefix '$check_prefix' cannot make an AAR: $problem" >&2; exit 1; }
   exit 0
 fi
@@ -81,11 +71,10 @@ fi
 [[ -d "$libs" ]] || refuse "$libs is not a folder"
 [[ -n "$version" ]] || version=$(tr -d '[:space:]' <"$root/VERSION")
 [[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+([-+][0-9A-Za-z.-]+)?$ ]] || refuse "version '$version' is not MAJOR.MINOR.PATCH"
-# A dotted Java package of ASCII identifiers; the libraries' own symbol
-# below settles the rest.
-[[ "$prefix" =~ ^[A-Za-z_][A-Za-z0-9_]*(\.[A-Za-z_][A-Za-z0-9_]*)*$ ]] ||
-  refuse "prefix '$prefix' is not a dotted Java package name"
-problem=$(manifest_package_problem "$prefix")
+# The libraries' own symbol below settles the rest.
+problem=$(prefix_problem "$prefix")
+[[ -z "$problem" ]] || refuse "prefix '$prefix' is not a package prefix: $problem"
+problem=$(prefix_manifest_problem "$prefix")
 [[ -z "$problem" ]] || refuse "prefix '$prefix' cannot make an AAR: $problem"
 
 # --- The libraries -----------------------------------------------------------------

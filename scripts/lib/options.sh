@@ -49,7 +49,8 @@ options_parse() {
         ;;
     esac
     if [[ -n "${takes[$1]+set}" ]]; then
-      [[ $# -ge 2 && -n "$2" ]] || options_refuse "$1 needs a value"
+      [[ $# -ge 2 ]] || options_refuse "$1 needs a value"
+      [[ -n "$2" ]] || options_refuse "$1 '' is empty: it needs a value"
       printf -v "${takes[$1]}" '%s' "$2"
       shift 2
     elif [[ -n "${flags[$1]+set}" ]]; then

@@ -9,11 +9,12 @@
 # with that compiler alone.
 #   1. scripts/dist.sh: every ABI of android/abis.txt with the CMake
 #      toolchain file (armeabi and armeabi-v7a in Thumb state, armeabi-v7a
-#      with NEON) and the NDK's default flags, its refusal of a bad option,
-#      a bad prefix, a prefix no AAR manifest takes and a bad compiler, what
-#      it writes with its Maven repository, and a second run (with --aar,
-#      from other build folders) that must give the same bytes, the
-#      repository's included;
+#      with NEON) and the NDK's default flags, its refusals and their
+#      reasons (tests/android/dist_refusal_test.sh: a table of options,
+#      prefixes and groups) and a bad compiler, what it writes with its
+#      Maven repository (into a module folder with no version yet), and a
+#      second run (with --aar, from other build folders) that must give the
+#      same bytes, the repository's included;
 #   2. the ARM-state builds of armeabi and armeabi-v7a, the VFP-only
 #      armeabi-v7a and the debug build of every ABI, with the CMake
 #      toolchain file too;
@@ -49,7 +50,8 @@
 #      their ABI names, --bench pinned to each CPU, a planted fault found;
 #  12. dist.sh's failures (tests/android/dist_failure_test.sh): nothing
 #      written when the last ABI fails to build or fails the ELF checks, and
-#      every file replaced whole.
+#      every file replaced whole, the Maven repository's too; paths taken
+#      from the caller's folder.
 #  13. jni/ alone copied into a scratch app's src/main/cpp, as the README
 #      tells an app to vendor it, built there for every ABI with the CMake
 #      toolchain file and the ndk-build driver: dist.sh's files, byte for
@@ -99,20 +101,18 @@ version=$(tr -d '[:space:]' <"$root/VERSION")
 lowest_api=$(android_lowest_api "${ANDROID_ABIS[@]}")
 
 # --- 1. dist.sh's refusals ---------------------------------------------------------
-step "dist.sh: refuses a bad option, a bad prefix, a prefix no AAR takes and a bad compiler, leaving the folder alone"
+step "dist.sh: refuses bad options, prefixes and groups with their reasons (tests/android/dist_refusal_test.sh)"
+bash "$root/tests/android/dist_refusal_test.sh" --work "$out/refusals" >"$out/refusals.log" 2>&1 ||
+  { cat "$out/refusals.log" >&2; fail "dist.sh's refusals"; }
+tail -n 1 "$out/refusals.log" | sed 's/^/    /'
+step "dist.sh: refuses a compiler it does not know, leaving the folder alone"
 refused=$out/refused
-rm -rf "$refused" "$out/refused.log"
-for arguments in "--no-such-option" "--prefix com..acme" "--prefix com._x1 --aar" "--compiler gcc"; do
-  # shellcheck disable=SC2086  # the arguments are words
-  if bash "$root/scripts/dist.sh" $arguments --out "$refused" >>"$out/refused.log" 2>&1; then
-    fail "dist.sh $arguments succeeded"
-  elif [[ -e "$refused" ]]; then
-    fail "dist.sh $arguments left $refused behind"
-  fi
-done
-grep -q "KESTRUNE_PACKAGE_PREFIX='com..acme'" "$out/refused.log" || fail "dist.sh does not say why the prefix is refused"
-grep -q "prefix 'com._x1' cannot make an AAR: .*aapt2 requires" "$out/refused.log" ||
-  fail "dist.sh --aar does not say why it refuses com._x1"
+rm -rf "$refused"
+if bash "$root/scripts/dist.sh" --compiler gcc --out "$refused" >"$out/refused.log" 2>&1; then
+  fail "dist.sh --compiler gcc succeeded"
+elif [[ -e "$refused" ]]; then
+  fail "dist.sh --compiler gcc left $refused behind"
+fi
 grep -q "the compiler 'gcc' is not a clang release" "$out/refused.log" ||
   fail "dist.sh does not say why the compiler is refused"
 
@@ -330,16 +330,19 @@ whole_chain() {
   symbols=$dist/symbols
   maven=$cout/maven
   rm -rf "$dist" "$cout/dist-again" "$maven" "$maven-again"
+  # The module's folder there, with no version in it yet.
+  mkdir -p "$maven/com/example/kestrune"
   bash "$root/scripts/dist.sh" --out "$dist" --maven "$maven" --compiler "$ANDROID_COMPILER" >"$cout/dist.log" 2>&1 ||
     { cat "$cout/dist.log" >&2; fail "$ANDROID_COMPILER: dist.sh"; return; }
   # What it writes: the libraries, their symbols and zip, the self-tests, the
-  # version, the compiler and the checksums of them all, and nothing else in
-  # jniLibs/.
+  # AAR the repository holds, the version, the compiler and the checksums of
+  # them all, and nothing else in jniLibs/.
+  aar=kestrune-$version.aar
   expected_files=$(
     for abi in "${ANDROID_ABIS[@]}"; do
       printf '%s\n' "jniLibs/$abi/libkestrune.so" "symbols/$abi/libkestrune.so" "selftest/$abi/kestrune-selftest"
     done
-    printf '%s\n' native-debug-symbols.zip VERSION COMPILER
+    printf '%s\n' native-debug-symbols.zip "$aar" VERSION COMPILER
   )
   listed_files() { (cd "$1" && sed 's/^[0-9a-f]*  //' SHA256SUMS | LC_ALL=C sort); }
   [[ "$(listed_files "$dist")" == "$(LC_ALL=C sort <<<"$expected_files")" ]] ||
@@ -356,11 +359,10 @@ whole_chain() {
   bash "$root/scripts/dist.sh" --out "$cout/dist-again" --aar --maven "$maven-again" >"$cout/dist-again.log" 2>&1 ||
     { cat "$cout/dist-again.log" >&2; fail "$ANDROID_COMPILER: dist.sh --aar"; }
   diff -r "$maven" "$maven-again" >&2 || fail "$ANDROID_COMPILER: dist.sh gave another Maven repository the second time"
-  aar=kestrune-$version.aar
   while read -r file; do
     cmp "$dist/$file" "$cout/dist-again/$file" || fail "$ANDROID_COMPILER: dist.sh gave other bytes the second time: $file"
   done <<<"$expected_files"
-  [[ "$(listed_files "$cout/dist-again")" == "$(LC_ALL=C sort <<<"$expected_files"$'\n'"$aar")" ]] ||
+  [[ "$(listed_files "$cout/dist-again")" == "$(LC_ALL=C sort <<<"$expected_files")" ]] ||
     fail "$ANDROID_COMPILER: dist.sh --aar's SHA256SUMS lists"$'\n'"$(listed_files "$cout/dist-again")"
   (cd "$cout/dist-again" && sha256sum --quiet -c SHA256SUMS) || fail "$ANDROID_COMPILER: dist.sh --aar's SHA256SUMS"
   unzip -p "$cout/dist-again/$aar" classes.jar >"$cout/aar-classes.jar" || fail "$ANDROID_COMPILER: no classes.jar in the AAR"
@@ -514,7 +516,8 @@ grep -E '^(ok: .*(symbolizes|verified|apksigner|zipalign|Gradle|ProGuard)|packag
 
 # --- 12. dist.sh's failures ------------------------------------------------------------
 step "dist.sh: a failed build or ELF check writes nothing, every file replaced whole (tests/android/dist_failure_test.sh)"
-bash "$root/tests/android/dist_failure_test.sh" --older "$default_out/dist-again" --work "$out/dist-failures" ||
+bash "$root/tests/android/dist_failure_test.sh" --older "$default_out/dist-again" --older-maven "$default_out/maven-again" \
+  --work "$out/dist-failures" ||
   fail "dist.sh's failures"
 
 # --- 13. jni/ vendored into an app ----------------------------------------------------

@@ -2,19 +2,24 @@
 # SPDX-License-Identifier: Apache-2.0
 # Checks the local Maven repository that scripts/dist.sh --maven wrote, and
 # resolves it with a real Gradle as an app's build would:
-#   - GROUP-PATH/kestrune/VERSION/ holds kestrune-VERSION.aar and .pom, and
+#   - GROUP-PATH (GROUP with every dot a folder)/kestrune/V/ holds
+#     kestrune-V.aar and .pom for VERSION and each of VERSIONS, and
 #     GROUP-PATH/kestrune/ maven-metadata.xml, each with .md5, .sha1,
-#     .sha256 and .sha512 files that match it;
+#     .sha256 and .sha512 files that match it, each file checked on its own;
 #   - the POM names GROUP, kestrune and VERSION with packaging aar; the
-#     metadata lists VERSION; the AAR equals AAR byte for byte;
+#     metadata lists exactly VERSIONS in that order and names the last as
+#     <latest> and <release>; the AAR equals AAR byte for byte;
 #   - Debian's Gradle, offline and with a Gradle home of its own, resolves
 #     GROUP:kestrune:VERSION from repositories { maven { url ... } } in a
 #     plain build (no Android plugin: the resolution is Gradle's own), and
 #     the files it resolves are that POM and that AAR, byte-equal to the
 #     repository's. It runs only when the checks above passed.
 #
-# Usage: check_maven.sh --repo DIR --group GROUP --version VERSION --aar FILE [--work DIR]
-#   --work  where Gradle's project and home go (default: a temporary folder)
+# Usage: check_maven.sh --repo DIR --group GROUP --version VERSION --aar FILE [--versions LIST] [--work DIR]
+#   --versions  the versions the repository holds, newest last, in one
+#               word separated by spaces (default: VERSION alone)
+#   --work      where Gradle's project and home go (default: a temporary
+#               folder)
 # Exit status 0 when every check passed, 1 when one failed, 2 on bad
 # arguments.
 set -euo pipefail
@@ -24,8 +29,9 @@ repo=
 group=
 version=
 aar=
+versions=
 work=
-options_parse --repo= --group= --version= --aar= --work= -- "$@"
+options_parse --repo= --group= --version= --aar= --versions= --work= -- "$@"
 [[ -d "$repo" && -n "$group" && -n "$version" && -f "$aar" ]] || options_refuse "needs the folder --repo, --group, --version and the file --aar"
 if [[ -z "$work" ]]; then
   work=$(mktemp -d)
@@ -47,7 +53,13 @@ module=${group//.//}/kestrune
 pom=$module/$version/kestrune-$version.pom
 artifact=$module/$version/kestrune-$version.aar
 metadata=$module/maven-metadata.xml
-for file in "$artifact" "$pom" "$metadata"; do
+read -r -a listed <<<"${versions:-$version}"
+[[ " ${listed[*]} " == *" $version "* ]] || options_refuse "--versions '$versions' does not hold --version $version"
+files=()
+for listed_version in "${listed[@]}"; do
+  files+=("$module/$listed_version/kestrune-$listed_version.aar" "$module/$listed_version/kestrune-$listed_version.pom")
+done
+for file in "${files[@]}" "$metadata"; do
   if [[ ! -f "$repo/$file" ]]; then
     fail "no $file in $repo"
     continue
@@ -69,10 +81,11 @@ else
   fail "$artifact differs from $aar"
 fi
 # The POM's and the metadata's fields, as XML.
-if output=$(python3 - "$repo/$pom" "$repo/$metadata" "$group" "$version" 2>&1 <<'EOF'
+if output=$(python3 - "$repo/$pom" "$repo/$metadata" "$group" "$version" "${listed[*]}" 2>&1 <<'EOF'
 import sys
 import xml.etree.ElementTree as ET
-pom_path, metadata_path, group, version = sys.argv[1:]
+pom_path, metadata_path, group, version, listed = sys.argv[1:]
+listed = listed.split()
 ns = {"m": "http://maven.apache.org/POM/4.0.0"}
 pom = ET.parse(pom_path).getroot()
 fields = {name: pom.findtext("m:" + name, namespaces=ns) for name in ("groupId", "artifactId", "version", "packaging")}
@@ -83,13 +96,17 @@ if pom.find("m:dependencies", ns) is not None:
 metadata = ET.parse(metadata_path).getroot()
 if (metadata.findtext("groupId"), metadata.findtext("artifactId")) != (group, "kestrune"):
     problems.append("maven-metadata.xml names another artifact")
-if version not in [v.text for v in metadata.iter("version")]:
-    problems.append(f"maven-metadata.xml does not list {version}")
+versions = [v.text for v in metadata.iter("version")]
+if versions != listed:
+    problems.append(f"maven-metadata.xml lists {' '.join(versions)}, not {' '.join(listed)}")
+for field in ("latest", "release"):
+    if metadata.findtext("versioning/" + field) != listed[-1]:
+        problems.append(f"maven-metadata.xml's <{field}> is {metadata.findtext('versioning/' + field)!r}, not {listed[-1]!r}")
 print("\n".join(problems))
 sys.exit(1 if problems else 0)
 EOF
 ); then
-  pass "POM $group:kestrune:$version, packaging aar, no dependencies; maven-metadata.xml lists $version"
+  pass "POM $group:kestrune:$version, packaging aar, no dependencies; maven-metadata.xml lists ${listed[*]}, the last as <latest> and <release>"
 else
   fail "POM or metadata:"$'\n'"$output"
 fi

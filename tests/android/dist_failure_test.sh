@@ -1,27 +1,37 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# What scripts/dist.sh promises about the folder it writes, on a scratch
-# folder pre-filled with an older dist:
+# What scripts/dist.sh promises about the folder and the Maven repository
+# it writes, on a scratch folder pre-filled with an older dist and a
+# repository pre-filled with an older one (and an older version besides):
 #   1. the last ABI fails to build: dist.sh fails, and every file in the
-#      folder is as it was, byte for byte and the same file (inode), though
-#      the ABIs before it had built and passed;
+#      folder and the repository is as it was, byte for byte and the same
+#      file (inode), though the ABIs before it had built and passed;
 #   2. the last ABI fails the ELF checks (an executable stack): the same;
 #      and so does a strip step that makes the last ABI's shipped copy one
-#      the ELF checks refuse;
-#   3. two runs that pass: each file dist.sh writes is a new file each time
-#      (a new inode), and a hard link to the file it replaced still holds
-#      the old bytes, so nothing was written into an old file; the files it
-#      does not write are as they were but for the older AAR, which it
-#      removes, and no temporary file is left.
+#      the ELF checks refuse, and a repository whose group folder is a file
+#      (named in the message);
+#   3. two runs that pass, the first with the folder given in full and no
+#      repository, the second from the folder above with no --out (dist
+#      there) and --maven as a relative path: each file dist.sh writes, in
+#      the folder and in the repository, is a new file each time (a new
+#      inode), and a hard link to the file it replaced still holds the old
+#      bytes, so nothing was written into an old file; the files it does
+#      not write are as they were but for the older AAR, which the first
+#      run removes and says so on its last line; the second writes the AAR
+#      again; its messages name the folder and the repository in full; no
+#      temporary file is left.
 # The failures come from outside dist.sh: it runs from a scratch copy of the
 # tree whose android/abis.txt lists two ABIs (x86_64 and riscv64, the
 # table's last, which is enough to see a write between them and keeps the
 # runs short) and gives the last one a link flag, or names another strip
 # tool (LLVM_STRIP, which scripts/lib/symbols.sh reads).
 #
-# Usage: dist_failure_test.sh --older DIR --work DIR
+# Usage: dist_failure_test.sh --older DIR --older-maven REPO --work DIR
 #   --older  a folder dist.sh wrote before (the android stage's, with its
 #            AAR), copied and aged to be the folder each run writes into
+#   --older-maven
+#            the Maven repository dist.sh wrote with it (group com.example),
+#            copied and aged the same way
 #   --work   a scratch folder for the tree, the folders and the logs
 # Exit status 0 when every case passed, 1 when one failed, 2 on bad
 # arguments.
@@ -30,9 +40,11 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 . "$root/scripts/lib/options.sh"
 older=
+older_maven=
 work=
-options_parse --older= --work= -- "$@"
-[[ -f "$older/SHA256SUMS" && -n "$work" ]] || options_refuse "needs an older dist.sh folder --older and --work"
+options_parse --older= --older-maven= --work= -- "$@"
+[[ -f "$older/SHA256SUMS" && -d "$older_maven/com/example/kestrune" && -n "$work" ]] ||
+  options_refuse "needs an older dist.sh folder --older, its repository --older-maven and --work"
 
 version=$(tr -d '[:space:]' <"$root/VERSION")
 . "$root/scripts/lib/checks.sh"
@@ -60,6 +72,20 @@ with_table() {
 out=$work/dist
 cp -R "$older" "$out"
 find "$out" -type f -exec sh -c 'for file; do echo "an older dist" >>"$file"; done' sh {} +
+# The repository: the older one aged, and an older version beside it,
+# which no run may touch.
+repo=$work/maven
+module=$repo/com/example/kestrune
+cp -R "$older_maven" "$repo"
+mkdir -p "$module/0.9.0"
+for file in "$module/$version"/*; do
+  cp "$file" "$module/0.9.0/kestrune-0.9.0${file##*/kestrune-"$version"}"
+done
+find "$repo" -type f -exec sh -c 'for file; do echo "an older repository" >>"$file"; done' sh {} +
+# What dist.sh writes into the repository.
+repo_written=$(for file in "$version/kestrune-$version.aar" "$version/kestrune-$version.pom" maven-metadata.xml; do
+  printf './com/example/kestrune/%s\n' "$file" "$file".{md5,sha1,sha256,sha512}
+done | LC_ALL=C sort)
 
 # snapshot DIR: "path inode sha256" of every file, sorted.
 snapshot() {
@@ -67,11 +93,14 @@ snapshot() {
     echo "$file $(stat -c %i "$file") $(sha256sum <"$file" | cut -d' ' -f1)"
   done)
 }
+# both: the snapshots of the folder and the repository.
+both() { echo "dist:" && snapshot "$out" && echo "maven:" && snapshot "$repo"; }
 
-# fails_untouched NAME LDFLAGS MESSAGE [STRIP]: dist.sh with the last ABI
-# linked with LDFLAGS (or, given STRIP, stripped with it instead of
-# llvm-strip: the last ABI alone then, as the stripped copies are made once
-# every ABI has built) fails with MESSAGE and leaves the folder as it was.
+# fails_untouched NAME LDFLAGS MESSAGE [STRIP]: dist.sh --maven with the
+# last ABI linked with LDFLAGS (or, given STRIP, stripped with it instead
+# of llvm-strip: the last ABI alone then, as the stripped copies are made
+# once every ABI has built) fails with MESSAGE and leaves the folder and the
+# repository as they were.
 fails_untouched() {
   local name=$1 ldflags=$2 message=$3 strip=${4-} log=$work/$1.log before environment=()
   step "the last ABI $name: dist.sh fails and writes nothing"
@@ -81,21 +110,21 @@ fails_untouched() {
   else
     with_table "$ldflags"
   fi
-  before=$(snapshot "$out")
-  if env "${environment[@]}" bash "$tree/scripts/dist.sh" --out "$out" >"$log" 2>&1; then
+  before=$(both)
+  if env "${environment[@]}" bash "$tree/scripts/dist.sh" --out "$out" --maven "$repo" >"$log" 2>&1; then
     fail "dist.sh passed although $last_abi $name${ldflags:+ ($ldflags)}"
     return
   fi
-  grep -q "dist.sh: $message; nothing written to $out" "$log" ||
+  grep -q "dist.sh: $message; nothing written to $out or $repo" "$log" ||
     { tail -n 20 "$log" >&2; fail "dist.sh did not say '$message'"; }
   if [[ -z "$strip" ]] && { ! grep -q '^=== x86_64' "$log" || ! grep -q "^=== $last_abi" "$log"; }; then
     fail "$name: dist.sh did not build x86_64 before $last_abi"
   fi
-  if [[ "$(snapshot "$out")" != "$before" ]]; then
-    diff <(echo "$before") <(snapshot "$out") >&2 || true
-    fail "$name: dist.sh changed the folder (path, inode, SHA-256 above)"
+  if [[ "$(both)" != "$before" ]]; then
+    diff <(echo "$before") <(both) >&2 || true
+    fail "$name: dist.sh changed the folder or the repository (path, inode, SHA-256 above)"
   else
-    echo "    failed with '$message'; every file the same, byte for byte and inode"
+    echo "    failed with '$message'; every file the same, byte for byte and inode, in the folder and the repository"
   fi
 }
 
@@ -120,50 +149,103 @@ chmod +x "$faulty_strip"
 fails_untouched "stripped into a file the ELF checks refuse" "" "the stripped $last_abi library failed the ELF checks" \
   "$faulty_strip"
 
-# --- Two runs that pass: each file replaced whole -----------------------------
+# A repository that cannot take the files: the group's folder is a file.
 with_table
-for run in 1 2; do
-  step "a run that passes ($run of 2): every file it writes replaced whole"
-  before=$(snapshot "$out")
-  links=$work/links-$run
-  rm -rf "$links"
-  # A hard link to every file now in the folder.
-  (cd "$out" && find . -type f | while read -r file; do
-    mkdir -p "$links/$(dirname "$file")"
-    ln "$file" "$links/$file"
-  done)
-  log=$work/pass-$run.log
-  if ! bash "$tree/scripts/dist.sh" --out "$out" >"$log" 2>&1; then
-    tail -n 20 "$log" >&2
-    fail "dist.sh run $run"
-    continue
-  fi
-  after=$(snapshot "$out")
-  written=$( (cd "$out" && sed 's/^[0-9a-f]*  /.\//' SHA256SUMS && echo ./SHA256SUMS) | LC_ALL=C sort)
-  # Each line of the snapshots: path inode sha256.
+step "a repository whose group folder is a file: dist.sh names it and writes nothing"
+blocked=$work/maven-blocked
+mkdir -p "$blocked/com"
+echo "not a folder" >"$blocked/com/example"
+before=$(snapshot "$out")
+log=$work/blocked.log
+if bash "$tree/scripts/dist.sh" --out "$out" --maven "$blocked" >"$log" 2>&1; then
+  fail "dist.sh wrote into $blocked, whose com/example is a file"
+elif ! grep -q "dist.sh: the Maven repository cannot take its files: $blocked/com/example exists and is not a folder; nothing written to $out or $blocked" "$log"; then
+  tail -n 20 "$log" >&2
+  fail "dist.sh did not say that $blocked/com/example is not a folder"
+elif [[ "$(snapshot "$out")" != "$before" || "$(cd "$blocked" && find . | LC_ALL=C sort | tr '\n' ' ')" != ". ./com ./com/example " ]]; then
+  fail "dist.sh changed $out or $blocked although it refused"
+else
+  echo "    $(grep '^dist.sh: ' "$log")"
+fi
+
+# --- Two runs that pass: each file replaced whole -----------------------------
+# replaced_whole RUN FOLDER BEFORE LINKS WRITTEN: every file of WRITTEN (paths
+# ./...) in FOLDER is there, each a new file whose old bytes (BEFORE, a
+# snapshot) its hard link in LINKS still holds; every other file of BEFORE
+# is there as it was, and none is left half written (*.new).
+replaced_whole() {
+  local run=$1 folder=$2 before=$3 links=$4 written=$5 after file inode sum old old_inode old_sum leftovers
+  after=$(snapshot "$folder")
   while read -r file inode sum; do
+    local name=$folder/${file#./}
     old=$(awk -v file="$file" '$1 == file' <<<"$before")
     if grep -qxF "$file" <<<"$written"; then
       [[ -n "$old" ]] || continue
       read -r _ old_inode old_sum <<<"$old"
-      [[ "$inode" != "$old_inode" ]] || fail "run $run: $file was written into the old file (the same inode)"
+      [[ "$inode" != "$old_inode" ]] || fail "run $run: $name was written into the old file (the same inode)"
       [[ "$(sha256sum <"$links/$file" | cut -d' ' -f1)" == "$old_sum" ]] ||
-        fail "run $run: the old $file changed under its hard link"
+        fail "run $run: the old $name changed under its hard link"
     elif [[ "$file $inode $sum" != "$old" ]]; then
-      fail "run $run: $file, which dist.sh does not write, changed"
+      fail "run $run: $name, which dist.sh does not write, changed"
     fi
   done <<<"$after"
   while read -r file; do
-    grep -q "^$file " <<<"$after" || fail "run $run: $file listed in SHA256SUMS but not written"
+    grep -q "^$file " <<<"$after" || fail "run $run: $folder/${file#./} not written"
   done <<<"$written"
-  # Only an AAR of this version goes: it no longer holds these libraries.
   while read -r file _; do
-    [[ "$file" == "./kestrune-$version.aar" ]] || grep -q "^$file " <<<"$after" || fail "run $run removed $file"
+    grep -q "^$file " <<<"$after" || fail "run $run removed $folder/${file#./}"
   done <<<"$before"
-  [[ ! -e "$out/kestrune-$version.aar" ]] || fail "run $run left the AAR of the older dist"
-  leftovers=$(cd "$out" && find . -name '*.new')
-  [[ -z "$leftovers" ]] || fail "run $run left temporary files: $leftovers"
-  echo "    $(grep -c . <<<"$written") files, each a new file; the old ones kept their bytes under their hard links"
-done
+  leftovers=$(cd "$folder" && find . -name '*.new')
+  [[ -z "$leftovers" ]] || fail "run $run left temporary files in $folder: $leftovers"
+}
+# hard_links FOLDER LINKS: a hard link in LINKS to every file now in FOLDER.
+hard_links() {
+  rm -rf "$2"
+  (cd "$1" && find . -type f | while read -r file; do
+    mkdir -p "$2/$(dirname "$file")"
+    ln "$file" "$2/$file"
+  done)
+}
 
-checks_done "dist failures" "nothing written on a failed build or check; every file replaced whole"
+with_table
+step "a run that passes (1 of 2), --out in full: every file it writes replaced whole, the older AAR removed and named"
+before=$(snapshot "$out")
+hard_links "$out" "$work/links-1"
+log=$work/pass-1.log
+if ! bash "$tree/scripts/dist.sh" --out "$out" >"$log" 2>&1; then
+  tail -n 20 "$log" >&2
+  fail "dist.sh run 1"
+else
+  written=$( (cd "$out" && sed 's/^[0-9a-f]*  /.\//' SHA256SUMS && echo ./SHA256SUMS) | LC_ALL=C sort)
+  replaced_whole 1 "$out" "$(grep -v "^\./kestrune-$version\.aar " <<<"$before")" "$work/links-1" "$written"
+  # Only an AAR of this version goes, and the last line says so: it no
+  # longer holds these libraries.
+  grep -q "^\./kestrune-$version\.aar " <<<"$before" || fail "the older dist has no AAR to remove"
+  [[ ! -e "$out/kestrune-$version.aar" ]] || fail "run 1 left the AAR of the older dist"
+  [[ "$(tail -n 1 "$log")" == "Removed $out/kestrune-$version.aar, an earlier run's AAR: "* ]] ||
+    fail "run 1's last line does not say it removed $out/kestrune-$version.aar: $(tail -n 1 "$log")"
+  grep -q "^Wrote $out (Kestrune $version" "$log" || fail "run 1 does not name $out in full"
+  echo "    $(grep -c . <<<"$written") files, each a new file; the old ones kept their bytes under their hard links"
+fi
+
+step "a run that passes (2 of 2), from $work with no --out and --maven maven: the folder and the repository replaced whole"
+before=$(snapshot "$out")
+before_repo=$(snapshot "$repo")
+hard_links "$out" "$work/links-2"
+hard_links "$repo" "$work/links-2-maven"
+log=$work/pass-2.log
+if ! (cd "$work" && bash "$tree/scripts/dist.sh" --maven maven) >"$log" 2>&1; then
+  tail -n 20 "$log" >&2
+  fail "dist.sh run 2"
+else
+  written=$( (cd "$out" && sed 's/^[0-9a-f]*  /.\//' SHA256SUMS && echo ./SHA256SUMS) | LC_ALL=C sort)
+  grep -qxF "./kestrune-$version.aar" <<<"$written" || fail "run 2 (--maven) wrote no AAR in $out"
+  replaced_whole 2 "$out" "$before" "$work/links-2" "$written"
+  replaced_whole 2 "$repo" "$before_repo" "$work/links-2-maven" "$repo_written"
+  grep -q "^Wrote $out (Kestrune $version" "$log" || fail "run 2 does not name $out in full"
+  grep -q "^Wrote the Maven repository $repo: com.example:kestrune:$version, in $module/" "$log" ||
+    fail "run 2 does not name $repo in full: $(tail -n 1 "$log")"
+  echo "    $(grep -c . <<<"$written") files in the folder and $(grep -c . <<<"$repo_written") in the repository, each a new file"
+fi
+
+checks_done "dist failures" "nothing written on a failed build or check; every file replaced whole, in the folder and the repository"

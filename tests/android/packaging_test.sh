@@ -9,10 +9,16 @@
 #      makes without armeabi (a higher minSdkVersion) and on one it makes
 #      without the class;
 #   3. tests/android/check_maven.sh on the Maven repository, Gradle's
-#      resolution of it included;
+#      resolution of it included; and on one that scripts/lib/maven.sh
+#      writes version by version, in no order, for a group of three
+#      components into a module folder with no version yet: the metadata
+#      must list them in Maven's order and name the newest, not the last
+#      written;
 #   4. tests/android/check_apk.sh: the APK packaged, aligned, signed and
 #      verified with aapt, zipalign and apksigner;
-#   5. the faults: each planted fault makes its check fail with its message.
+#   5. the faults: each planted fault makes its check fail with its message;
+#   6. the README's llvm-symbolizer example, run as written on the arm64-v8a
+#      symbols, gives a function and a line of jni/.
 #
 # Usage: packaging_test.sh --dist DIR --maven REPO [--prefix PREFIX] [--work DIR]
 #   --dist    what scripts/dist.sh --aar wrote
@@ -86,6 +92,26 @@ step "check_maven.sh: $prefix:kestrune:$version, resolved by Gradle"
 bash "$here/check_maven.sh" --repo "$maven" --group "$prefix" --version "$version" --aar "$aar" --work "$work/maven" ||
   fail "check_maven.sh"
 
+step "maven.sh, version by version, for com.acme.app, and check_maven.sh on the repository"
+# Written in this order; listed in Maven's, the newest last.
+written_versions=(0.10.0 2.0.0 0.9.0 1.0.0-rc1 "$version")
+expected_versions="0.9.0 0.10.0 1.0.0-rc1 $version 2.0.0"
+several=$work/maven-several
+mkdir -p "$several/com/acme/app/kestrune"
+for written in "${written_versions[@]}"; do
+  # As dist.sh does: written beside, then moved over the repository.
+  rm -rf "$work/maven-one"
+  if files=$(bash "$root/scripts/lib/maven.sh" --aar "$aar" --group com.acme.app --version "$written" \
+    --prefix "$prefix" --out "$work/maven-one" --merge-with "$several"); then
+    # shellcheck disable=SC2086  # the paths are words
+    (cd "$work/maven-one" && cp --parents $files "$several/")
+  else
+    fail "maven.sh --version $written into $several"
+  fi
+done
+bash "$here/check_maven.sh" --repo "$several" --group com.acme.app --version "$version" --aar "$aar" \
+  --versions "$expected_versions" --work "$work/maven-several-work" || fail "check_maven.sh with several versions"
+
 # --- 4. The APK ----------------------------------------------------------------------------
 step "check_apk.sh"
 bash "$here/check_apk.sh" --libs "$jni_libs" --prefix "$prefix" --work "$work/apk" || fail "check_apk.sh"
@@ -93,8 +119,9 @@ bash "$here/check_apk.sh" --libs "$jni_libs" --prefix "$prefix" --work "$work/ap
 # --- 5. Faults ------------------------------------------------------------------------------
 # Fixtures: AARs holding an unstripped library, a proguard.txt that keeps
 # nothing, a manifest package aapt2 refuses, and one made for a higher
-# minSdkVersion than its ABIs need; a Maven repository with a wrong
-# checksum; x86_64 built with the NDK's -g but without the project's path
+# minSdkVersion than its ABIs need; Maven repositories with a wrong
+# checksum of the AAR, the POM or the metadata, and one whose module is a
+# file; x86_64 built with the NDK's -g but without the project's path
 # flags (build folders in it, so another build ID); the shipped folder
 # holding an unstripped file.
 faults=$work/faults
@@ -113,8 +140,14 @@ replant_aar keeps-nothing ": >proguard.txt"
 replant_aar underscore-package "sed -i 's/package=\"[^\"]*\"/package=\"com._x1.android.kestrune\"/' AndroidManifest.xml"
 bash "$root/scripts/lib/aar.sh" --libs "$jni_libs" --prefix "$prefix" --out "$faults/min-sdk-16" --min-sdk 16 >/dev/null ||
   fail "aar.sh --min-sdk 16"
-cp -r "$maven" "$faults/maven"
-echo 0000000000000000000000000000000000000000 >"$(find "$faults/maven" -name "kestrune-$version.aar.sha1")"
+for planted in aar pom metadata; do
+  cp -r "$maven" "$faults/maven-$planted"
+done
+echo 0000000000000000000000000000000000000000 >"$(find "$faults/maven-aar" -name "kestrune-$version.aar.sha1")"
+echo 00000000000000000000000000000000 >"$(find "$faults/maven-pom" -name "kestrune-$version.pom.md5")"
+sha256sum /dev/null | cut -d ' ' -f 1 >"$(find "$faults/maven-metadata" -name "maven-metadata.xml.sha256")"
+mkdir -p "$faults/maven-module-file/com/example"
+echo "not a folder" >"$faults/maven-module-file/com/example/kestrune"
 if ! cmake -S "$root/jni" -B "$faults/path-build/build" -DCMAKE_TOOLCHAIN_FILE="$root/android/toolchain.cmake" \
   -DANDROID_ABI=x86_64 -DCMAKE_BUILD_TYPE=Release -DCMAKE_LIBRARY_OUTPUT_DIRECTORY="$faults/path-build/build/lib" \
   -DKESTRUNE_PACKAGE_PREFIX="$prefix" >"$faults/path-build.log" 2>&1 ||
@@ -143,7 +176,11 @@ fault_cases=(
   "AAR whose proguard.txt keeps nothing|bash $here/check_aar.sh --aar $faults/keeps-nothing.aar --libs $jni_libs --prefix $prefix --min-sdk $min_sdk|proguard.txt does not keep the names"
   "AAR whose manifest package aapt2 refuses|bash $here/check_aar.sh --aar $faults/underscore-package.aar --libs $jni_libs --prefix $prefix --min-sdk $min_sdk|aapt2 link refuses AndroidManifest.xml.*not a valid Android package name"
   "aar.sh given a prefix aapt2 refuses|bash $root/scripts/lib/aar.sh --libs $jni_libs --prefix com._x1 --out $faults/refused|component '_x1' does not start with an ASCII letter, which aapt2 requires"
-  "Maven repository with a wrong checksum|bash $here/check_maven.sh --repo $faults/maven --group $prefix --version $version --aar $aar --work $faults/maven-work|kestrune-$version.aar: missing or wrong checksum files: sha1"
+  "Maven repository with a wrong checksum of the AAR|bash $here/check_maven.sh --repo $faults/maven-aar --group $prefix --version $version --aar $aar --work $faults/maven-work|kestrune-$version.aar: missing or wrong checksum files: sha1"
+  "Maven repository with a wrong checksum of the POM|bash $here/check_maven.sh --repo $faults/maven-pom --group $prefix --version $version --aar $aar --work $faults/maven-work|kestrune-$version.pom: missing or wrong checksum files: md5"
+  "Maven repository with a wrong checksum of the metadata|bash $here/check_maven.sh --repo $faults/maven-metadata --group $prefix --version $version --aar $aar --work $faults/maven-work|maven-metadata.xml: missing or wrong checksum files: sha256"
+  "maven.sh merging with a repository whose module is a file|bash $root/scripts/lib/maven.sh --aar $aar --group $prefix --version $version --prefix $prefix --out $faults/refused --merge-with $faults/maven-module-file|maven.sh: $faults/maven-module-file/${prefix//.//}/kestrune is not a folder"
+  "maven.sh writing where no folder can be made|bash $root/scripts/lib/maven.sh --aar $aar --group $prefix --version $version --prefix $prefix --out /proc/kestrune|maven.sh: line [0-9]+: mkdir -p .* failed \\(exit status 1\\)"
   "aar.sh given the unstripped libraries|bash $root/scripts/lib/aar.sh --libs $symbols --prefix $prefix --out $faults/refused|has debug information"
   "aar.sh given another prefix|bash $root/scripts/lib/aar.sh --libs $jni_libs --prefix com.other --out $faults/refused|not Java_com_other_android_kestrune_KestruneActivity_effectNative: it was built for another prefix"
   "symbols from another build|bash $here/check_symbols.sh --jni-libs $faults/stale/jniLibs --symbols $faults/stale/symbols|build IDs differ"
@@ -161,9 +198,25 @@ for case in "${fault_cases[@]}"; do
     printf '%s\n' "$output" >&2
     fail "fault '$name': no '$expected' in the output above"
   else
-    echo "    found: $(grep -E '^(FAIL|DOES NOT|ERROR|symbols.sh|aar.sh)' <<<"$output" | head -n 1)"
+    echo "    found: $(grep -E '^(FAIL|DOES NOT|ERROR|symbols.sh|aar.sh|maven.sh)' <<<"$output" | head -n 1)"
   fi
 done
 [[ ! -e "$faults/refused" ]] || fail "aar.sh wrote $faults/refused although it refused"
+
+# --- 6. The README's llvm-symbolizer example ---------------------------------------------
+step "the README's llvm-symbolizer example, as written, on $symbols/arm64-v8a"
+example=$(grep -o 'llvm-symbolizer --obj=DIR/symbols/arm64-v8a/libkestrune\.so 0x[0-9a-f]*' "$root/README.md" | head -n 1)
+if [[ -z "$example" ]]; then
+  fail "no llvm-symbolizer example for DIR/symbols/arm64-v8a in the README"
+else
+  # The function (the innermost inlined one first), then its file and line.
+  # shellcheck disable=SC2086  # the example is words
+  answer=$(${example/DIR/$dist} 2>&1 | head -n 2) || true
+  if [[ "$(head -n 1 <<<"$answer")" != "??" && "$(sed -n 2p <<<"$answer")" =~ ^(\./)?jni/[a-z_0-9]+\.(cpp|h):[1-9][0-9]*: ]]; then
+    echo "    $example: $(tr '\n' ' ' <<<"$answer")"
+  else
+    fail "the README's '$example' gives '$answer', not a function and a line of jni/"
+  fi
+fi
 
 checks_done "packaging" "symbols, AAR, Maven repository and APK checked; every planted fault found"

@@ -3,7 +3,9 @@
 # Both build descriptions on one table of package prefixes: the CMake
 # configure step (jni/PackagePrefix.cmake) and ndk-build (jni/Android.mk)
 # accept the same prefixes and mangle them alike, and refuse the same ones
-# for the same reason.
+# for the same reason; scripts/lib/prefix.sh, with which dist.sh refuses a
+# prefix before building, accepts and refuses the same ones (in words of its
+# own, naming the character).
 #
 #   check_package_prefix.sh [--cmake CMAKE] [--make MAKE]
 set -euo pipefail
@@ -79,12 +81,28 @@ check() {
   fi
 }
 
+. "$here/../../scripts/lib/prefix.sh"
+check_dist() {
+  local prefix=$1 expected=$2 problem
+  problem=$(prefix_problem "$prefix")
+  if [ "${expected:0:1}" = '!' ] && [ -z "$problem" ]; then
+    echo "FAIL prefix.sh: '$prefix': accepted it"
+    failures=$((failures + 1))
+  elif [ "${expected:0:1}" != '!' ] && [ -n "$problem" ]; then
+    echo "FAIL prefix.sh: '$prefix': refused it: $problem"
+    failures=$((failures + 1))
+  else
+    echo "PASS prefix.sh: '$prefix'"
+  fi
+}
+
 for entry in "${cases[@]}"; do
   prefix=${entry%%|*}
   expected=${entry#*|}
   check cmake "$prefix" "$expected"
   check make "$prefix" "$expected"
+  check_dist "$prefix" "$expected"
 done
 
-echo "$((${#cases[@]} * 2 - failures)) passed, $failures failed"
+echo "$((${#cases[@]} * 3 - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]

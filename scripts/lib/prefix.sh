@@ -1,0 +1,71 @@
+# shellcheck shell=bash
+# SPDX-License-Identifier: Apache-2.0
+# Sourced by scripts/dist.sh and scripts/lib/aar.sh: why an app's package
+# prefix cannot be built for, said before anything is built.
+#   prefix_problem PREFIX
+#       prints why PREFIX.android.kestrune.KestruneActivity cannot be the
+#       class the library binds to, or nothing when it can: the rule of
+#       cmake/PackagePrefix.cmake and jni/Android.mk (Java identifiers of
+#       ASCII letters, digits and underscores, not starting with a digit,
+#       no keyword, separated by dots), naming the first character or
+#       component that breaks it, and no component 'java' or 'javax' first:
+#       Android's class loader refuses to define an app's class in those
+#       packages (SecurityException "Prohibited package name").
+#   prefix_manifest_problem PREFIX
+#       prints why PREFIX.android.kestrune cannot be the package of an AAR's
+#       manifest as aapt2 (the Android Gradle plugin's resource linker)
+#       rules it, or nothing: every component starts with an ASCII letter
+#       (Java allows an underscore, aapt2 does not), at most 223 characters.
+
+prefix_java_reserved=" abstract assert boolean break byte case catch char class const continue default do double else enum
+  extends final finally float for goto if implements import instanceof int interface long native new package private
+  protected public return short static strictfp super switch synchronized this throw throws transient try void
+  volatile while true false null _ "
+
+prefix_problem() {
+  local prefix=$1 allowed head component
+  if [[ -z "$prefix" ]]; then
+    echo "it is empty"
+    return
+  fi
+  # Spelled out rather than a range, which some locales stretch to other
+  # letters.
+  allowed=abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.
+  head=${prefix%%[!"$allowed"]*}
+  if [[ "$head" != "$prefix" ]]; then
+    echo "its character '${prefix:${#head}:1}' (at position $((${#head} + 1))) is not allowed: a package prefix holds ASCII letters, digits and underscores, separated by dots"
+    return
+  fi
+  if [[ "$prefix" == .* || "$prefix" == *. || "$prefix" == *..* ]]; then
+    echo "it has an empty component (a dot at an end, or two dots together)"
+    return
+  fi
+  local IFS=.
+  for component in $prefix; do
+    if [[ "$component" == [0-9]* ]]; then
+      echo "component '$component' starts with a digit"
+      return
+    fi
+    if [[ "$prefix_java_reserved" =~ [[:space:]]${component}[[:space:]] ]]; then
+      echo "component '$component' is a Java keyword or literal"
+      return
+    fi
+  done
+  case "$prefix" in
+    java | java.* | javax | javax.*)
+      echo "it starts with '${prefix%%.*}', a package of the Java platform: Android's class loader refuses to define an app's class there (SecurityException \"Prohibited package name\")"
+      ;;
+  esac
+}
+
+prefix_manifest_problem() {
+  local package=$1.android.kestrune component
+  local IFS=.
+  for component in $package; do
+    if ! [[ "$component" =~ ^[A-Za-z][A-Za-z0-9_]*$ ]]; then
+      echo "its component '$component' does not start with an ASCII letter, which aapt2 requires of the AAR's manifest package $package"
+      return
+    fi
+  done
+  ((${#package} <= 223)) || echo "the AAR's manifest package $package is longer than the 223 characters aapt2 allows"
+}
