@@ -8,9 +8,10 @@
 #       cmake/PackagePrefix.cmake and jni/Android.mk (Java identifiers of
 #       ASCII letters, digits and underscores, not starting with a digit,
 #       no keyword, separated by dots), naming the first character or
-#       component that breaks it, and no component 'java' or 'javax' first:
-#       Android's class loader refuses to define an app's class in those
-#       packages (SecurityException "Prohibited package name").
+#       component that breaks it, and no component 'java' first: the class
+#       loader refuses to define an app's class in that package
+#       (SecurityException "Prohibited package name"). 'javax' is not
+#       reserved that way: libraries define classes there (javax.inject).
 #   prefix_manifest_problem PREFIX
 #       prints why PREFIX.android.kestrune cannot be the package of an AAR's
 #       manifest as aapt2 (the Android Gradle plugin's resource linker)
@@ -52,8 +53,8 @@ prefix_problem() {
     fi
   done
   case "$prefix" in
-    java | java.* | javax | javax.*)
-      echo "it starts with '${prefix%%.*}', a package of the Java platform: Android's class loader refuses to define an app's class there (SecurityException \"Prohibited package name\")"
+    java | java.*)
+      echo "it starts with 'java', a package of the Java platform: the class loader refuses to define an app's class there (SecurityException \"Prohibited package name\")"
       ;;
   esac
 }

@@ -46,7 +46,7 @@ cases=(
   "--prefix com.2go|--prefix 'com.2go' is not a package prefix: component '2go' starts with a digit"
   "--prefix com.int --maven $repo|--prefix 'com.int' is not a package prefix: component 'int' is a Java keyword or literal"
   "--prefix java.acme|--prefix 'java.acme' is not a package prefix: it starts with 'java', a package of the Java platform: .*SecurityException \"Prohibited package name\""
-  "--prefix javax.acme --aar|--prefix 'javax.acme' is not a package prefix: it starts with 'javax', a package of the Java platform"
+  "--prefix java --aar|--prefix 'java' is not a package prefix: it starts with 'java', a package of the Java platform"
   "--prefix com._x1 --aar|--prefix 'com._x1' cannot make an AAR: its component '_x1' does not start with an ASCII letter, which aapt2 requires"
   "--prefix com._x1 --maven $repo|--prefix 'com._x1' cannot make an AAR: its component '_x1'"
   "--maven $repo --group com/acme|--group 'com/acme': 'com/acme' is not a Maven group: its character '/' \\(at position 4\\) is not allowed"

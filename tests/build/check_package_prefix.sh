@@ -30,6 +30,8 @@ cases=(
   '_internal.x|_1internal_x'
   'com.Int.True|com_Int_True'
   'a|a'
+  'javax.acme|javax_acme'
+  'javaacme|javaacme'
   '|!it is empty'
   'com.2go|!component '\''2go'\'' starts with a digit'
   '9.lives|!component '\''9'\'' starts with a digit'
