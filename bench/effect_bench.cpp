@@ -21,6 +21,7 @@
 
 #include "effect.h"
 #include "effect_kernels.h"
+#include "effect_pixel.h"
 #include "entry_point.h"
 #include "platform_double.h"
 #include "row_kernels.h"

@@ -18,6 +18,7 @@
 #include "check_core.h"
 #include "effect.h"
 #include "effect_kernels.h"
+#include "effect_pixel.h"
 #include "fuzz_input.h"
 #include "guarded_memory.h"
 #include "row_kernels.h"

@@ -7,6 +7,7 @@
 
 #include <android/log.h>
 
+#include "effect_pixel.h"
 #include "effect_row.h"
 
 namespace kestrune {

@@ -18,6 +18,7 @@
 #include "check_runner.h"
 #include "double_entry_platform.h"
 #include "effect.h"
+#include "effect_pixel.h"
 #include "entry_point.h"
 #include "platform_double.h"
 

@@ -19,6 +19,7 @@
 #include "check_runner.h"
 #include "double_entry_platform.h"
 #include "effect.h"
+#include "effect_pixel.h"
 #include "effect_row.h"
 
 using namespace kestrune;

@@ -20,6 +20,7 @@
 #include "check_core.h"
 #include "check_runner.h"
 #include "effect.h"
+#include "effect_pixel.h"
 #include "effect_row.h"
 #include "row_kernels.h"
 
