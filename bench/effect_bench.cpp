@@ -23,7 +23,7 @@
 #include "effect_kernels.h"
 #include "effect_pixel.h"
 #include "entry_point.h"
-#include "platform_double.h"
+#include "recording_platform.h"
 #include "row_kernels.h"
 
 using namespace kestrune;
@@ -152,13 +152,11 @@ void BM_OpenCvGrayNotBgra(benchmark::State& state) {
 void BM_EntryPoint(benchmark::State& state) {
   const uint32_t side = static_cast<uint32_t>(state.range(0));
   std::vector<uint32_t> pixels = randomImage(static_cast<size_t>(side) * side);
-  FakeBitmap bitmap;
-  bitmap.info = AndroidBitmapInfo{side, side, side * 4, ANDROID_BITMAP_FORMAT_RGBA_8888, 0};
-  bitmap.pixels = pixels.data();
+  RecordingBitmap bitmap = recordingBitmap(pixels.data(), side, side, side);
   int receiver = 0;
   const EffectNativeFunction entry = effectNativeEntry();
   for (auto _ : state) {
-    bitmap.calls.clear();
+    bitmap.callCount = 0;
     entry(nullptr, reinterpret_cast<jobject>(&receiver), asJobject(&bitmap));
     benchmark::ClobberMemory();
   }
@@ -187,7 +185,7 @@ void withCallSizes(benchmark::internal::Benchmark* benchmark) {
 void registerBenchmarks() {
   withSizes(benchmark::RegisterBenchmark("BM_InPlaceBound", BM_InPlaceBound));
   withSizes(benchmark::RegisterBenchmark("BM_ScalarCalls", BM_ScalarCalls));
-  const std::vector<RowKernel> kernels = rowKernels(kernelCpuFeatures());
+  const std::vector<checks::CheckKernel> kernels = rowKernels(kernelCpuFeatures());
   for (auto kernel = kernels.rbegin(); kernel != kernels.rend(); ++kernel) {
     const std::string name = std::string("BM_") + kernel->name;
     withSizes(benchmark::RegisterBenchmark(name.c_str(), rowBench, kernel->row, kernel->runnable));

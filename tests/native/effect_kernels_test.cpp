@@ -30,8 +30,8 @@ using namespace kestrune::checks;
 namespace {
 
 // The features are read once for the whole run.
-const std::vector<RowKernel>& kernelsOfThisBuild() {
-  static const std::vector<RowKernel> kernels = rowKernels(kernelCpuFeatures());
+const std::vector<checks::CheckKernel>& kernelsOfThisBuild() {
+  static const std::vector<checks::CheckKernel> kernels = rowKernels(kernelCpuFeatures());
   return kernels;
 }
 
@@ -39,8 +39,8 @@ const std::vector<RowKernel>& kernelsOfThisBuild() {
 // 0..70 words lie on one side of any size below which it would take a
 // kernel without asking the CPU, the 2^16-word runs of the colour check on
 // the other.
-std::vector<RowKernel> kernelsUnderTest() {
-  std::vector<RowKernel> kernels = kernelsOfThisBuild();
+std::vector<checks::CheckKernel> kernelsUnderTest() {
+  std::vector<checks::CheckKernel> kernels = kernelsOfThisBuild();
   kernels.push_back(dispatchedKernel("Dispatched"));
   return kernels;
 }
@@ -54,7 +54,7 @@ class KernelReport : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const kKernelReport =
     ::testing::AddGlobalTestEnvironment(new KernelReport);
 
-class EffectKernelTest : public ::testing::TestWithParam<RowKernel> {
+class EffectKernelTest : public ::testing::TestWithParam<checks::CheckKernel> {
  protected:
   void SetUp() override {
     if (!GetParam().runnable) GTEST_SKIP() << GetParam().name << " does not run on this CPU";
@@ -79,7 +79,7 @@ void keepColourOutcome(void* context, const CheckOutcome& outcome) {
 const std::vector<ColourOutcome>& colourOutcomes() {
   static const std::vector<ColourOutcome> outcomes = [] {
     const std::string prefix = "EveryColourMatchesScalar/";
-    std::vector<RowKernel> selected;
+    std::vector<checks::CheckKernel> selected;
     const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
     for (int s = 0; s < unit.total_test_suite_count(); ++s) {
       const ::testing::TestSuite& suite = *unit.GetTestSuite(s);
@@ -87,7 +87,7 @@ const std::vector<ColourOutcome>& colourOutcomes() {
         const ::testing::TestInfo& test = *suite.GetTestInfo(t);
         const std::string name = test.name();
         if (!test.should_run() || name.compare(0, prefix.size(), prefix) != 0) continue;
-        for (const RowKernel& kernel : kernelsUnderTest()) {
+        for (const checks::CheckKernel& kernel : kernelsUnderTest()) {
           if (kernel.runnable && name.substr(prefix.size()) == kernel.name) selected.push_back(kernel);
         }
       }
@@ -148,7 +148,7 @@ TEST_P(EffectKernelTest, EveryLengthAndOffsetStaysInItsHeapBlock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, EffectKernelTest, ::testing::ValuesIn(kernelsUnderTest()),
-                         [](const ::testing::TestParamInfo<RowKernel>& info) {
+                         [](const ::testing::TestParamInfo<checks::CheckKernel>& info) {
                            return std::string(info.param.name);
                          });
 
