@@ -243,4 +243,43 @@ TEST_F(EntryPoint, ThreadsConvertingDifferentBitmapsDoNotInterfere) {
   EXPECT_TRUE(takeLogLines().empty());
 }
 
+// Eight threads refusing bitmaps at once, each call logging its line: the
+// recording platform keeps count of every line and the lines it keeps are
+// whole, whichever thread wrote them.
+TEST_F(EntryPoint, ThreadsLoggingAtOnceHaveEveryLineRecorded) {
+#if defined(__ARM_ARCH) && __ARM_ARCH < 6
+  GTEST_SKIP() << "ARMv5TE has no atomic instructions: the recording platform logs from one thread there";
+#endif
+  const int kThreads = 8;
+  const int kRounds = 16;
+  std::vector<TestBitmap> bitmaps(kThreads);
+  for (int i = 0; i < kThreads; ++i) {
+    makeBitmap(&bitmaps[i], 5 + i, 3, 5 + i);
+    bitmaps[i].fake.info.format = ANDROID_BITMAP_FORMAT_RGB_565;
+  }
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&bitmaps, i] {
+      for (int round = 0; round < kRounds; ++round) runEffect(&bitmaps[i]);
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  RecordedLine lines[kRecordedLinesKept];
+  ASSERT_EQ(kestruneTakeRecordedLines(lines, kRecordedLinesKept), static_cast<size_t>(kThreads * kRounds));
+  for (const RecordedLine& line : lines) {
+    EXPECT_EQ(line.priority, ANDROID_LOG_ERROR);
+    EXPECT_STREQ(line.tag, "Kestrune");
+    EXPECT_STREQ(line.message, "AndroidBitmap format is not RGBA_8888 ! format=4");
+  }
+  for (const TestBitmap& bitmap : bitmaps) {
+    EXPECT_EQ(bitmap.memory, bitmap.original);
+    // One getInfo a round, the first ones kept.
+    EXPECT_EQ(bitmap.fake.callCount, static_cast<size_t>(kRounds));
+    EXPECT_EQ(callsOf(bitmap.fake),
+              Calls(sizeof bitmap.fake.calls / sizeof bitmap.fake.calls[0], checks::kCallGetInfo));
+  }
+}
+
 }  // namespace
