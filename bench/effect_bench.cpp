@@ -3,7 +3,7 @@
 // effectPixels, the in-place bound (read and write every word once) and two
 // library pipelines that produce a gray image, at 256x256, 1024x1024 and
 // 4096x4096; and what one call costs: the question to the CPU, and
-// effectPixels and the entry point (over the recording platform double)
+// effectPixels and the entry point (over the recording platform)
 // from 1x1 to 4096x4096.
 #include <benchmark/benchmark.h>
 #include <libyuv/planar_functions.h>
@@ -147,7 +147,7 @@ void BM_OpenCvGrayNotBgra(benchmark::State& state) {
 }
 
 // The whole native call on a packed RGBA_8888 bitmap, as the JVM makes it,
-// over the recording double: the platform calls, the choice of kernel and
+// over the recording platform: the platform calls, the choice of kernel and
 // the kernel.
 void BM_EntryPoint(benchmark::State& state) {
   const uint32_t side = static_cast<uint32_t>(state.range(0));

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Every row kernel of the kernel list, and effectPixels with its own choice
-// of kernel ("Dispatched"), through the check core (tests/core): all 2^24
+// of kernel ("Dispatched"), through the check core (harness/): all 2^24
 // colours, every length at every start offset within a vector with the
 // words around kept, the same lengths ending at an inaccessible page, and
 // the colours at the edges of the kernels' arithmetic at every position of
