@@ -7,8 +7,8 @@
 #   tools/testruns/compare.sh BEFORE AFTER
 # Each test is one line: a CTest test and its result, a GoogleTest case
 # that passed or was skipped, a self-test check line (group and name) and
-# its result, a fuzz target's run (with its seed count). Names are kept whole; only build paths
-# are dropped. Prints how many of each kind both runs hold, then every
+# its result, a fuzz target's run (with its seed count), a step of the
+# android stage. Names are kept whole; only build paths are dropped. Prints how many of each kind both runs hold, then every
 # line the after run holds fewer times than the before run ("lost") or
 # more ("new"); the exit status is 1 when a test was lost.
 set -euo pipefail
@@ -16,10 +16,8 @@ set -euo pipefail
 [ "$#" -eq 2 ] || { echo "usage: compare.sh BEFORE AFTER" >&2; exit 2; }
 
 tests_of() {
-  local logs
-  if [ -d "$1" ]; then logs=$(find "$1" -name '*.log' | sort); else logs=$1; fi
-  # shellcheck disable=SC2086  # one path per word
-  cat $logs | sed -E 's#/[^ ]*/(build[^/ ]*)#\1#g' | awk '
+  if [ -d "$1" ]; then find "$1" -name '*.log' -print0 | sort -z | xargs -0 cat; else cat "$1"; fi |
+    sed -E 's#/[^ ]*/(build[^/ ]*)#\1#g' | awk '
     # CTest: "12/96 Test #17: NAME ....   Passed 0.06 sec", "***Skipped", "***Failed"
     match($0, /Test +#[0-9]+: [^ ]+ /) {
       name = substr($0, RSTART, RLENGTH); sub(/Test +#[0-9]+: /, "", name); sub(/ $/, "", name)
@@ -29,6 +27,8 @@ tests_of() {
     /^\[       OK \] / { n = $4; print "gtest " n " ok"; next }
     /^\[  SKIPPED \] [^ ]+\.[^ ]+/ && $4 !~ /^[0-9]+$/ { n = $4; print "gtest " n " skipped"; next }
     /^check / { print "selftest " $2 " " $3 " " $4; next }
+    # android stage: "--- [34 s] loader test program: host"
+    /^--- \[[0-9]+ s\] / { step = $0; sub(/^--- \[[0-9]+ s\] /, "", step); print "step " step; next }
     # cross-sanitize: "  fuzz_transform-arm926  26  870  SEED  passed in 5 s" (target-CPU, seeds)
     /^  fuzz_[a-z_]+-[^ ]+ +[0-9]+ / { print "fuzz " $1 " seeds " $2 " " $(NF-3); next }
     # fuzz stage: "--- fuzz_transform: replaying 26 seed inputs", "--- fuzz_transform: fuzzing for 60s"
@@ -42,7 +42,7 @@ trap 'rm -f "$before" "$after"' EXIT
 tests_of "$1" >"$before"
 tests_of "$2" >"$after"
 
-for kind in ctest gtest selftest fuzz; do
+for kind in ctest gtest selftest fuzz step; do
   printf '%-9s before %6d  after %6d\n' "$kind" "$(grep -c "^$kind " "$before" || true)" \
     "$(grep -c "^$kind " "$after" || true)"
 done
