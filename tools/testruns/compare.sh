@@ -8,9 +8,10 @@
 # Each test is one line: a CTest test and its result, a GoogleTest case
 # that passed or was skipped, a self-test check line (group and name) and
 # its result, a fuzz target's run (with its seed count), a step of the
-# android stage. Names are kept whole; only build paths are dropped. Prints how many of each kind both runs hold, then every
-# line the after run holds fewer times than the before run ("lost") or
-# more ("new"); the exit status is 1 when a test was lost.
+# android stage. Names are kept whole; only build paths are dropped.
+# Prints how many of each kind both runs hold, then every line the after
+# run holds fewer times than the before run ("lost") or more ("new"); the
+# exit status is 1 when a test was lost.
 set -euo pipefail
 
 [ "$#" -eq 2 ] || { echo "usage: compare.sh BEFORE AFTER" >&2; exit 2; }
