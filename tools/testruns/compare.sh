@@ -27,7 +27,11 @@ tests_of() {
     }
     /^\[       OK \] / { n = $4; print "gtest " n " ok"; next }
     /^\[  SKIPPED \] [^ ]+\.[^ ]+/ && $4 !~ /^[0-9]+$/ { n = $4; print "gtest " n " skipped"; next }
-    /^check / { print "selftest " $2 " " $3 " " $4; next }
+    # self-test: "check <group> <name> pass  <what>" or "... FAIL  <first failure>"
+    /^check / && match($0, / (pass|FAIL)  /) {
+      check = substr($0, 7, RSTART - 7); gsub(/ +/, " ", check); sub(/ $/, "", check)
+      print "selftest " check " " substr($0, RSTART + 1, 4); next
+    }
     # android stage: "--- [34 s] loader test program: host"
     /^--- \[[0-9]+ s\] / { step = $0; sub(/^--- \[[0-9]+ s\] /, "", step); print "step " step; next }
     # cross-sanitize: "  fuzz_transform-arm926  26  870  SEED  passed in 5 s" (target-CPU, seeds)
