@@ -32,8 +32,8 @@ tests_of() {
       check = substr($0, 7, RSTART - 7); gsub(/ +/, " ", check); sub(/ $/, "", check)
       print "selftest " check " " substr($0, RSTART + 1, 4); next
     }
-    # android stage: "--- [34 s] loader test program: host"
-    /^--- \[[0-9]+ s\] / { step = $0; sub(/^--- \[[0-9]+ s\] /, "", step); print "step " step; next }
+    # android stage: "--- [34 s] loader test program: host", its time dropped
+    /^--- \[[0-9]+ s\] / { step = $0; sub(/^--- \[[0-9]+ s\] /, "", step); sub(/ in [0-9]+ s$/, "", step); print "step " step; next }
     # cross-sanitize: "  fuzz_transform-arm926  26  870  SEED  passed in 5 s" (target-CPU, seeds)
     /^  fuzz_[a-z_]+-[^ ]+ +[0-9]+ / { print "fuzz " $1 " seeds " $2 " " $(NF-3); next }
     # fuzz stage: "--- fuzz_transform: replaying 26 seed inputs", "--- fuzz_transform: fuzzing for 60s"
