@@ -3,7 +3,7 @@
 // effectPixels, the in-place bound (read and write every word once) and two
 // library pipelines that produce a gray image, at 256x256, 1024x1024 and
 // 4096x4096; and what one call costs: the question to the CPU, and
-// effectPixels and the entry point (over the recording platform double)
+// effectPixels and the entry point (over the recording platform)
 // from 1x1 to 4096x4096.
 #include <benchmark/benchmark.h>
 #include <libyuv/planar_functions.h>
@@ -21,8 +21,9 @@
 
 #include "effect.h"
 #include "effect_kernels.h"
+#include "effect_pixel.h"
 #include "entry_point.h"
-#include "platform_double.h"
+#include "recording_platform.h"
 #include "row_kernels.h"
 
 using namespace kestrune;
@@ -146,18 +147,16 @@ void BM_OpenCvGrayNotBgra(benchmark::State& state) {
 }
 
 // The whole native call on a packed RGBA_8888 bitmap, as the JVM makes it,
-// over the recording double: the platform calls, the choice of kernel and
+// over the recording platform: the platform calls, the choice of kernel and
 // the kernel.
 void BM_EntryPoint(benchmark::State& state) {
   const uint32_t side = static_cast<uint32_t>(state.range(0));
   std::vector<uint32_t> pixels = randomImage(static_cast<size_t>(side) * side);
-  FakeBitmap bitmap;
-  bitmap.info = AndroidBitmapInfo{side, side, side * 4, ANDROID_BITMAP_FORMAT_RGBA_8888, 0};
-  bitmap.pixels = pixels.data();
+  RecordingBitmap bitmap = recordingBitmap(pixels.data(), side, side, side);
   int receiver = 0;
   const EffectNativeFunction entry = effectNativeEntry();
   for (auto _ : state) {
-    bitmap.calls.clear();
+    bitmap.callCount = 0;
     entry(nullptr, reinterpret_cast<jobject>(&receiver), asJobject(&bitmap));
     benchmark::ClobberMemory();
   }
@@ -218,7 +217,7 @@ void addCpuClasses() {}
 void registerBenchmarks() {
   withSizes(benchmark::RegisterBenchmark("BM_InPlaceBound", BM_InPlaceBound));
   withSizes(benchmark::RegisterBenchmark("BM_ScalarCalls", BM_ScalarCalls));
-  const std::vector<RowKernel> kernels = rowKernels(kernelCpuFeatures());
+  const std::vector<checks::CheckKernel> kernels = rowKernels(kernelCpuFeatures());
   for (auto kernel = kernels.rbegin(); kernel != kernels.rend(); ++kernel) {
     const std::string name = std::string("BM_") + kernel->name;
     withSizes(benchmark::RegisterBenchmark(name.c_str(), rowBench, kernel->row, kernel->runnable));

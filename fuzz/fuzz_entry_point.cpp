@@ -3,7 +3,7 @@
 // the platform's statuses, the reported width, height, stride and format, and
 // the pixel bytes. The pixel memory is exactly stride x height bytes and ends
 // at an inaccessible page, so a write or read past the raster faults. The
-// check core (tests/core) judges the run: the platform calls, the one log
+// check core (harness/) judges the run: the platform calls, the one log
 // line, the lock, the pixels, every other word, nothing written after the
 // unlock.
 //
@@ -24,9 +24,9 @@
 
 #include "bitmap.h"
 #include "check_core.h"
-#include "double_entry_platform.h"
 #include "fuzz_input.h"
 #include "guarded_memory.h"
+#include "recording_entry_platform.h"
 
 using namespace kestrune::checks;
 
@@ -195,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const EntryMemory memory = {pixels, original.data(), words, 0, atUnlock.data()};
   Message wrong;
   clearMessage(&wrong);
-  FUZZ_CHECK(runEntryCase(run, memory, recordingDouble(KESTRUNE_EFFECT_NATIVE), &wrong),
+  FUZZ_CHECK(runEntryCase(run, memory, recordingPlatform(KESTRUNE_EFFECT_NATIVE), &wrong),
              "getInfo %d%s, lockPixels %d%s, unlockPixels %d, format %d, %u x %u, stride %u: %s",
              run.getInfoStatus, run.info == kInfoWritesNone ? " (no record)" : "", run.lockStatus,
              run.address == kLockGivesNull    ? " (null address)"

@@ -3,7 +3,7 @@
 // either a chosen word offset (0..63) into a page with canary words around
 // the raster, or ending exactly at an inaccessible page. Each pass must
 // turn every word into effectPixel of what it held and touch nothing else,
-// as the check core's comparison (tests/core) judges it.
+// as the check core's comparison (harness/) judges it.
 //
 // Input layout: placement byte (bit 7: end at the guard page; bits 0-5:
 // word offset into the page), raster size (16 bits: 0x4C47 up to 64 Ki
@@ -18,6 +18,7 @@
 #include "check_core.h"
 #include "effect.h"
 #include "effect_kernels.h"
+#include "effect_pixel.h"
 #include "fuzz_input.h"
 #include "guarded_memory.h"
 #include "row_kernels.h"
@@ -50,7 +51,7 @@ const uint32_t kCanary = 0xC3A55A3Cu;
 
 // Filled once, from one read of the CPU's features: every kernel of the
 // list that this CPU runs.
-std::vector<RowKernel> availableKernels;
+std::vector<checks::CheckKernel> availableKernels;
 
 GuardedRegion region;
 std::vector<uint32_t> original(kMaxWords);
@@ -71,8 +72,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The region adds a page of its own: room for the gap after the raster.
   reserveGuardedRegion(&region, kMaxWords * 4);
   window.resize(static_cast<size_t>(region.end - region.base) / 4);
-  const std::vector<RowKernel> kernels = rowKernels(kernelCpuFeatures());
-  for (const RowKernel& kernel : kernels) {
+  const std::vector<checks::CheckKernel> kernels = rowKernels(kernelCpuFeatures());
+  for (const checks::CheckKernel& kernel : kernels) {
     if (kernel.runnable) availableKernels.push_back(kernel);
   }
   // So that a run says which kernels it checked on this CPU.
@@ -111,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // kernel null: effectPixels over width x height; otherwise the kernel over
   // all count words.
-  const auto runPass = [&](const char* pass, const RowKernel* kernel) {
+  const auto runPass = [&](const char* pass, const checks::CheckKernel* kernel) {
     fillCanaries(firstPage, pixels);
     if (bytes > 0) {
       memcpy(pixels, original.data(), bytes);
@@ -133,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
 
   runPass("effectPixels", nullptr);
-  for (const RowKernel& kernel : availableKernels) {
+  for (const checks::CheckKernel& kernel : availableKernels) {
     runPass(kernel.name, &kernel);
   }
   return 0;

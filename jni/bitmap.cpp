@@ -30,7 +30,8 @@ void KESTRUNE_EFFECT_NATIVE(JNIEnv* env, jobject thiz, jobject bitmap) {
   void* pixs = nullptr;
   int ret;
 
-  if ((ret = AndroidBitmap_getInfo(env, bitmap, &info)) < 0) {
+  ret = AndroidBitmap_getInfo(env, bitmap, &info);
+  if (ret < 0) {
     __android_log_print(ANDROID_LOG_ERROR, LOG_TAG, "AndroidBitmap_getInfo() failed ! error=%d", ret);
     return;
   }
@@ -61,7 +62,8 @@ void KESTRUNE_EFFECT_NATIVE(JNIEnv* env, jobject thiz, jobject bitmap) {
     return;
   }
 
-  if ((ret = AndroidBitmap_lockPixels(env, bitmap, &pixs)) < 0) {
+  ret = AndroidBitmap_lockPixels(env, bitmap, &pixs);
+  if (ret < 0) {
     __android_log_print(ANDROID_LOG_ERROR, LOG_TAG, "AndroidBitmap_lockPixels() failed ! error=%d", ret);
     return;
   }

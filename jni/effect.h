@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 // Negative-gray transform: every pixel word becomes an opaque gray whose
 // level is 255 minus the pixel's weighted luma (effect_pixel.h says how a
-// word's fields are read). The interface the entry point uses: the
-// reference pixel and the plane function.
+// word's fields are read, and holds the reference pixel). The interface
+// the entry point uses: the plane function.
 #ifndef KESTRUNE_EFFECT_H
 #define KESTRUNE_EFFECT_H
 
 #include <stddef.h>
 #include <stdint.h>
-
-#include "effect_pixel.h"
 
 namespace kestrune {
 

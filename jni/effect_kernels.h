@@ -7,7 +7,7 @@
 //
 // Each entry is X(Name, rowFunction, check): check is an expression over
 // `cpu`, one KernelCpuFeatures value read once per call (each x86 cpuid
-// may trap to a hypervisor), or, for images below kAskTheCpuFromPixels,
+// may trap to a hypervisor), or, for images below kAskCpuMinPixels,
 // what the build's target guarantees. The choice is the first entry whose
 // check holds. Each architecture has a sub-list of its own; the portable rows end
 // every list.
@@ -55,7 +55,7 @@ static inline KernelCpuFeatures kernelTargetFeatures() {
 // them) every cpuid traps to the hypervisor, 5 to 10 us each here, and a
 // call asks up to four; the widest kernel saves less than that on images
 // of fewer pixels (SSSE3 0.66 ns per pixel, AVX-512 VNNI 0.18, bench/).
-static const size_t kAskTheCpuFromPixels = size_t{1} << 15;
+static const size_t kAskCpuMinPixels = size_t{1} << 15;
 
 #define KESTRUNE_ARCH_KERNELS(X)                     \
   X(Avx512Vnni, effectRowAvx512Vnni, cpu.avx512vnni) \
@@ -84,7 +84,7 @@ static inline KernelCpuFeatures kernelTargetFeatures() {
 // reading the hardware capabilities: getauxval is a call into libc that
 // walks the auxiliary vector, a few tens of nanoseconds, and dot products
 // save about 0.7 cycles per pixel on a Cortex-A55 (bench/arm).
-static const size_t kAskTheCpuFromPixels = 256;
+static const size_t kAskCpuMinPixels = 256;
 
 #define KESTRUNE_ARCH_KERNELS(X)               \
   X(NeonDot, effectRowNeonDot, cpu.dotProduct) \
@@ -96,7 +96,7 @@ static const size_t kAskTheCpuFromPixels = 256;
 struct KernelCpuFeatures {};
 static inline KernelCpuFeatures kernelCpuFeatures() { return KernelCpuFeatures(); }
 static inline KernelCpuFeatures kernelTargetFeatures() { return KernelCpuFeatures(); }
-static const size_t kAskTheCpuFromPixels = 0;
+static const size_t kAskCpuMinPixels = 0;
 
 #if defined(__ARM_NEON)
 #define KESTRUNE_ARCH_KERNELS(X) X(Neon, effectRowNeon, true)
@@ -142,7 +142,7 @@ static inline EffectKernel effectKernelFor(const KernelCpuFeatures& cpu) {
 }
 
 // The kernel effectPixels takes for a width x height image: below
-// kAskTheCpuFromPixels pixels the first that `target`, what the build's
+// kAskCpuMinPixels pixels the first that `target`, what the build's
 // target guarantees, runs; from there on the first that the CPU runs, and
 // only then is readCpu() called (each x86 cpuid may trap to a hypervisor).
 // The pixel count is a size_t, so past 2^32 on 64-bit builds.
@@ -150,7 +150,7 @@ template <typename CpuReader>
 static inline EffectKernel effectKernelForImage(uint32_t width, uint32_t height,
                                                 const KernelCpuFeatures& target, CpuReader readCpu) {
   const size_t pixelCount = static_cast<size_t>(width) * height;
-  return pixelCount < kAskTheCpuFromPixels ? effectKernelFor(target) : effectKernelFor(readCpu());
+  return pixelCount < kAskCpuMinPixels ? effectKernelFor(target) : effectKernelFor(readCpu());
 }
 
 typedef void (*EffectRowFunction)(uint32_t* pixels, size_t count);

@@ -115,8 +115,8 @@ add_runs armeabi-v7a-vfp "$vfp_selftest" "$(abi_fact armeabi-v7a qemu)" $(abi_fa
 # The rows of the check core's table of entry cases, each a line that
 # starts with {" between the table's first line and its end.
 entry_table=$(awk '/^const EntryCase kEntryCases\[\] = \{/ { on = 1; next } on && /^\};/ { on = 0 }
-  on && /^ *\{"/ { rows++ } END { print rows + 0 }' "$root/tests/core/check_core.cpp")
-[[ $entry_table -gt 0 ]] || fail "no entry cases found in tests/core/check_core.cpp"
+  on && /^ *\{"/ { rows++ } END { print rows + 0 }' "$root/harness/check_core.cpp")
+[[ $entry_table -gt 0 ]] || fail "no entry cases found in harness/check_core.cpp"
 
 # check_run NAME KERNELS DISPATCHED: the log of a passing run. Prints what
 # is wrong, nothing when all is right.
@@ -236,11 +236,11 @@ check_bench() {
 planted_line='return vceqq_u32(rgb, vdupq_n_u32(kRoundedDownColor));'
 planted=$work/planted
 rm -rf "$planted"
-mkdir -p "$planted/src/tools" "$planted/src/tests"
+mkdir -p "$planted/src/tools"
 cp -r "$root/CMakeLists.txt" "$root/VERSION" "$root/cmake" "$root/android" "$root/jni" "$root/platform" "$root/scripts" \
   "$planted/src/"
 cp -r "$root/tools/selftest" "$planted/src/tools/"
-cp -r "$root/tests/core" "$planted/src/tests/"
+cp -r "$root/harness" "$planted/src/"
 step "a planted fault: the self-test from a copy of jni/ with one NEON line changed"
 if [[ $(grep -cF "$planted_line" "$planted/src/jni/effect_neon.cpp") -ne 1 ]]; then
   fail "jni/effect_neon.cpp has no line '$planted_line' to change"

@@ -21,7 +21,7 @@ done
 
 rm -rf "$build"
 mkdir -p "$build/src"
-cp -R "$source/VERSION" "$source/CMakeLists.txt" "$source/cmake" "$source/jni" "$source/android" "$source/platform" \
+cp -R "$source/VERSION" "$source/CMakeLists.txt" "$source/cmake" "$source/jni" "$source/android" "$source/platform" "$source/harness" \
   "$build/src/"
 "$cmake" -S "$build/src" -B "$build/out" -DCMAKE_BUILD_TYPE=Release -DKESTRUNE_WERROR=ON \
   -DKESTRUNE_BUILD_TESTS=OFF -DKESTRUNE_HOST_JAVA=OFF "$@" >/dev/null

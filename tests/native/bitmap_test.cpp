@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
-// The entry point against the recording platform double: the check core's
-// table of entry cases (tests/core), one GoogleTest case each, and what the
+// The entry point against the recording platform: the check core's
+// table of entry cases (harness/), one GoogleTest case each, and what the
 // core does not check: all 2^24 colours in one bitmap, the misaligned
 // stack of old x86 callers, eight threads. The same cases run on the entry
 // point linked into the test (bitmap_test) and on a built libkestrune.so
 // loaded as the JVM loads it (bitmap_loader_test).
 #include <android/bitmap.h>
+#include <android/log.h>
 #include <gtest/gtest.h>
 #include <stdint.h>
 
@@ -16,10 +17,11 @@
 
 #include "check_core.h"
 #include "check_runner.h"
-#include "double_entry_platform.h"
 #include "effect.h"
+#include "effect_pixel.h"
 #include "entry_point.h"
-#include "platform_double.h"
+#include "recording_entry_platform.h"
+#include "recording_platform.h"
 
 using namespace kestrune;
 using checks::EntryCase;
@@ -35,14 +37,14 @@ void PrintTo(const EntryCase& entryCase, std::ostream* out) { *out << entryCase.
 
 namespace {
 
-using Calls = std::vector<PlatformCall>;
-const Calls kFullRun = {PlatformCall::GetInfo, PlatformCall::LockPixels, PlatformCall::UnlockPixels};
+using Calls = std::vector<checks::PlatformCall>;
+const Calls kFullRun = {checks::kCallGetInfo, checks::kCallLockPixels, checks::kCallUnlockPixels};
 const uint32_t kPadding = 0xA5A5A5A5u;
 
 // A bitmap of width x height RGBA_8888 pixels with rows strideWords apart;
 // the words between rows and after the last one hold kPadding.
 struct TestBitmap {
-  FakeBitmap fake;
+  RecordingBitmap fake;
   std::vector<uint32_t> memory;
   std::vector<uint32_t> original;
 };
@@ -57,6 +59,29 @@ void makeBitmap(TestBitmap* bitmap, uint32_t width, uint32_t height, uint32_t st
   }
   bitmap->original = bitmap->memory;
   bitmap->fake.pixels = bitmap->memory.data();
+}
+
+// The calls the library made on the bitmap, in order.
+Calls callsOf(const RecordingBitmap& bitmap) {
+  const size_t kept = sizeof bitmap.calls / sizeof bitmap.calls[0];
+  return Calls(bitmap.calls, bitmap.calls + (bitmap.callCount < kept ? bitmap.callCount : kept));
+}
+
+struct LogLine {
+  int priority;
+  std::string tag;
+  std::string message;
+};
+
+// The lines logged since the last take, across all threads.
+std::vector<LogLine> takeLogLines() {
+  RecordedLine lines[kRecordedLinesKept];
+  const size_t count = kestruneTakeRecordedLines(lines, kRecordedLinesKept);
+  std::vector<LogLine> taken;
+  for (size_t i = 0; i < count && i < kRecordedLinesKept; ++i) {
+    taken.push_back(LogLine{lines[i].priority, lines[i].tag, lines[i].message});
+  }
+  return taken;
 }
 
 void runEffect(TestBitmap* bitmap) {
@@ -80,7 +105,7 @@ void expectConverted(const TestBitmap& bitmap) {
 class EntryCaseTest : public ::testing::TestWithParam<EntryCase> {};
 
 TEST_P(EntryCaseTest, DoesWhatItsRowSays) {
-  checks::checkEntryCase(GetParam(), checks::recordingDouble(effectNativeEntry()),
+  checks::checkEntryCase(GetParam(), checks::recordingPlatform(effectNativeEntry()),
                          checks::googleTestReporter());
 }
 
@@ -132,7 +157,7 @@ TEST_F(EntryPoint, EveryColourBecomesItsNegativeGray) {
   for (size_t i = kColours; i < bitmap.memory.size(); ++i) {
     ASSERT_EQ(bitmap.memory[i], kPadding) << "word " << i;
   }
-  EXPECT_EQ(bitmap.fake.calls, kFullRun);
+  EXPECT_EQ(callsOf(bitmap.fake), kFullRun);
   EXPECT_TRUE(takeLogLines().empty());
 }
 
@@ -150,7 +175,7 @@ TEST_F(EntryPoint, GetInfoWritingNothingAfterALargeBitmapWritesNothing) {
   small.fake.info = AndroidBitmapInfo{4, 4, 16, ANDROID_BITMAP_FORMAT_RGBA_8888, 0};
   small.fake.getInfoWritesInfo = false;
   runEffect(&small);
-  EXPECT_EQ(small.fake.calls, Calls{PlatformCall::GetInfo});
+  EXPECT_EQ(callsOf(small.fake), Calls{checks::kCallGetInfo});
   const std::vector<LogLine> lines = takeLogLines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].priority, ANDROID_LOG_ERROR);
@@ -216,6 +241,45 @@ TEST_F(EntryPoint, ThreadsConvertingDifferentBitmapsDoNotInterfere) {
     EXPECT_EQ(bitmap.fake.lockDepth, 0);
   }
   EXPECT_TRUE(takeLogLines().empty());
+}
+
+// Eight threads refusing bitmaps at once, each call logging its line: the
+// recording platform keeps count of every line and the lines it keeps are
+// whole, whichever thread wrote them.
+TEST_F(EntryPoint, ThreadsLoggingAtOnceHaveEveryLineRecorded) {
+#if defined(__ARM_ARCH) && __ARM_ARCH < 6
+  GTEST_SKIP() << "ARMv5TE has no atomic instructions: the recording platform logs from one thread there";
+#endif
+  const int kThreads = 8;
+  const int kRounds = 16;
+  std::vector<TestBitmap> bitmaps(kThreads);
+  for (int i = 0; i < kThreads; ++i) {
+    makeBitmap(&bitmaps[i], 5 + i, 3, 5 + i);
+    bitmaps[i].fake.info.format = ANDROID_BITMAP_FORMAT_RGB_565;
+  }
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&bitmaps, i] {
+      for (int round = 0; round < kRounds; ++round) runEffect(&bitmaps[i]);
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  RecordedLine lines[kRecordedLinesKept];
+  ASSERT_EQ(kestruneTakeRecordedLines(lines, kRecordedLinesKept), static_cast<size_t>(kThreads * kRounds));
+  for (const RecordedLine& line : lines) {
+    EXPECT_EQ(line.priority, ANDROID_LOG_ERROR);
+    EXPECT_STREQ(line.tag, "Kestrune");
+    EXPECT_STREQ(line.message, "AndroidBitmap format is not RGBA_8888 ! format=4");
+  }
+  for (const TestBitmap& bitmap : bitmaps) {
+    EXPECT_EQ(bitmap.memory, bitmap.original);
+    // One getInfo a round, the first ones kept.
+    EXPECT_EQ(bitmap.fake.callCount, static_cast<size_t>(kRounds));
+    EXPECT_EQ(callsOf(bitmap.fake),
+              Calls(sizeof bitmap.fake.calls / sizeof bitmap.fake.calls[0], checks::kCallGetInfo));
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// The check core (tests/core) checked: faults planted in fake kernels and
+// The check core (harness/) checked: faults planted in fake kernels and
 // fake entry points, driven through the core's own checks, each of which
 // the core must report by its own message. Every runner runs that core, the
 // on-device self-test included, so a core weakened to compare half of each
@@ -17,9 +17,10 @@
 #include <vector>
 
 #include "check_runner.h"
-#include "double_entry_platform.h"
 #include "effect.h"
+#include "effect_pixel.h"
 #include "effect_row.h"
+#include "recording_entry_platform.h"
 
 using namespace kestrune;
 using namespace kestrune::checks;
@@ -327,7 +328,7 @@ const EntryCase& entryCaseNamed(const char* name) {
 TEST(CheckCore, ReportsEachPlantedEntryFaultByItsOwnMessage) {
   for (const PlantedEntry& fault : kPlantedEntries) {
     std::vector<Outcome> outcomes;
-    checkEntryCase(entryCaseNamed(fault.caseName), recordingDouble(fault.entry),
+    checkEntryCase(entryCaseNamed(fault.caseName), recordingPlatform(fault.entry),
                    Reporter{collect, &outcomes});
     ASSERT_EQ(outcomes.size(), 1u) << fault.fault;
     EXPECT_EQ(outcomes[0].group, "entry") << fault.fault;
@@ -354,7 +355,7 @@ TEST(CheckCore, ReportsEachPlantedColourFaultByItsOwnMessage) {
   const CheckKernel kernels[] = {planted("exact", exact), planted("end of a chunk", wrongAtTheEndOfAChunk),
                                  planted("alpha kept", keepsTheAlpha),
                                  CheckKernel{"not on this CPU", wrongInTheTail, false, kKernelInteger}};
-  const EntryPlatform entry = recordingDouble(writesPastTheLastRow);
+  const EntryPlatform entry = recordingPlatform(writesPastTheLastRow);
   std::vector<Outcome> outcomes;
   checkColours(kernels, sizeof kernels / sizeof kernels[0], &entry, Reporter{collect, &outcomes});
   ASSERT_EQ(outcomes.size(), 5u);
@@ -400,7 +401,7 @@ void writesAPaddingWord(JNIEnv* env, jobject, jobject bitmap) {
 // The padded chunks' padding is checked too, not only their pixels and the
 // words after the last row: the first padded chunk (red 1) shows it.
 TEST(CheckCore, ReportsAPaddingWordWrittenInTheColourPass) {
-  const EntryPlatform entry = recordingDouble(writesAPaddingWord);
+  const EntryPlatform entry = recordingPlatform(writesAPaddingWord);
   std::vector<Outcome> outcomes;
   checkColours(nullptr, 0, &entry, Reporter{collect, &outcomes});
   ASSERT_EQ(outcomes.size(), 2u);

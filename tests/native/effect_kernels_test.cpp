@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Every row kernel of the kernel list, and effectPixels with its own choice
-// of kernel ("Dispatched"), through the check core (tests/core): all 2^24
+// of kernel ("Dispatched"), through the check core (harness/): all 2^24
 // colours, every length at every start offset within a vector with the
 // words around kept, the same lengths ending at an inaccessible page, and
 // the colours at the edges of the kernels' arithmetic at every position of
@@ -21,6 +21,7 @@
 #include "check_runner.h"
 #include "effect.h"
 #include "effect_avxvnni_emulated.h"
+#include "effect_pixel.h"
 #include "effect_row.h"
 #include "row_kernels.h"
 
@@ -30,8 +31,8 @@ using namespace kestrune::checks;
 namespace {
 
 // The features are read once for the whole run.
-const std::vector<RowKernel>& kernelsOfThisBuild() {
-  static const std::vector<RowKernel> kernels = rowKernels(kernelCpuFeatures());
+const std::vector<checks::CheckKernel>& kernelsOfThisBuild() {
+  static const std::vector<checks::CheckKernel> kernels = rowKernels(kernelCpuFeatures());
   return kernels;
 }
 
@@ -40,13 +41,13 @@ const std::vector<RowKernel>& kernelsOfThisBuild() {
 // kernel without asking the CPU, the 2^16-word runs of the colour check on
 // the other. On x86 also the AVX-VNNI kernel's steps with its dot product
 // in AVX2, which run where the kernel itself cannot.
-std::vector<RowKernel> kernelsUnderTest() {
-  std::vector<RowKernel> kernels = kernelsOfThisBuild();
+std::vector<checks::CheckKernel> kernelsUnderTest() {
+  std::vector<checks::CheckKernel> kernels = kernelsOfThisBuild();
   kernels.push_back(dispatchedKernel("Dispatched"));
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();
   const bool avx2Fma = kernelCpuFeatures().avx2 && __builtin_cpu_supports("fma");
-  kernels.push_back(RowKernel{"AvxVnniEmulated", effectRowAvxVnniEmulated, avx2Fma, kKernelAvxVnni});
+  kernels.push_back(checks::CheckKernel{"AvxVnniEmulated", effectRowAvxVnniEmulated, avx2Fma, kKernelAvxVnni});
 #endif
   return kernels;
 }
@@ -60,7 +61,7 @@ class KernelReport : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const kKernelReport =
     ::testing::AddGlobalTestEnvironment(new KernelReport);
 
-class EffectKernelTest : public ::testing::TestWithParam<RowKernel> {
+class EffectKernelTest : public ::testing::TestWithParam<checks::CheckKernel> {
  protected:
   void SetUp() override {
     if (!GetParam().runnable) GTEST_SKIP() << GetParam().name << " does not run on this CPU";
@@ -85,7 +86,7 @@ void keepColourOutcome(void* context, const CheckOutcome& outcome) {
 const std::vector<ColourOutcome>& colourOutcomes() {
   static const std::vector<ColourOutcome> outcomes = [] {
     const std::string prefix = "EveryColourMatchesScalar/";
-    std::vector<RowKernel> selected;
+    std::vector<checks::CheckKernel> selected;
     const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
     for (int s = 0; s < unit.total_test_suite_count(); ++s) {
       const ::testing::TestSuite& suite = *unit.GetTestSuite(s);
@@ -93,7 +94,7 @@ const std::vector<ColourOutcome>& colourOutcomes() {
         const ::testing::TestInfo& test = *suite.GetTestInfo(t);
         const std::string name = test.name();
         if (!test.should_run() || name.compare(0, prefix.size(), prefix) != 0) continue;
-        for (const RowKernel& kernel : kernelsUnderTest()) {
+        for (const checks::CheckKernel& kernel : kernelsUnderTest()) {
           if (kernel.runnable && name.substr(prefix.size()) == kernel.name) selected.push_back(kernel);
         }
       }
@@ -154,7 +155,7 @@ TEST_P(EffectKernelTest, EveryLengthAndOffsetStaysInItsHeapBlock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, EffectKernelTest, ::testing::ValuesIn(kernelsUnderTest()),
-                         [](const ::testing::TestParamInfo<RowKernel>& info) {
+                         [](const ::testing::TestParamInfo<checks::CheckKernel>& info) {
                            return std::string(info.param.name);
                          });
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "effect_kernels.h"
+#include "effect_pixel.h"
 
 using namespace kestrune;
 
@@ -106,8 +107,8 @@ TEST(EffectPixels, ConvertsEachWordInPlaceAndLeavesTheTail) {
 // widest), as one row and as rows of 64 with a padded stride: every word
 // exact, and the padding kept.
 TEST(EffectPixels, ImagesEitherSideOfTheCpuQuestionAreExact) {
-  if (kAskTheCpuFromPixels == 0) GTEST_SKIP() << "this build asks the CPU nothing";
-  for (const size_t pixels : {kAskTheCpuFromPixels - 1, kAskTheCpuFromPixels, kAskTheCpuFromPixels + 64}) {
+  if (kAskCpuMinPixels == 0) GTEST_SKIP() << "this build asks the CPU nothing";
+  for (const size_t pixels : {kAskCpuMinPixels - 1, kAskCpuMinPixels, kAskCpuMinPixels + 64}) {
     const uint32_t width = static_cast<uint32_t>(pixels % 64 == 0 ? 64 : pixels);
     const uint32_t height = static_cast<uint32_t>(pixels / width);
     const uint32_t stride = width == 64 ? 67 : width;
@@ -195,7 +196,7 @@ TEST(EffectKernelForImage, ThisBuildTakesItsOneChoiceForEveryImage) {
 // them: cut to 32 bits, 65536 x 65536 would be 0 pixels.
 TEST(EffectKernelForImage, PixelCountsPast2To32AskTheCpu) {
   if (sizeof(size_t) < 8) GTEST_SKIP() << "no image of 2^32 pixels fits a 32-bit address space";
-  if (kAskTheCpuFromPixels == 0) GTEST_SKIP() << "this build asks the CPU nothing";
+  if (kAskCpuMinPixels == 0) GTEST_SKIP() << "this build asks the CPU nothing";
   const ImageChoiceCase cases[] = {
       {65536, 65536, true}, {1u << 31, 2, true}, {2, 1u << 31, true}, {0x80000000u, 4, true}};
   KernelCpuFeatures target = kernelTargetFeatures();

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// How the GoogleTest programs run the check core (tests/core): its failures
+// How the GoogleTest programs run the check core (harness/): its failures
 // as GoogleTest failures, and the guard pages it takes from this process.
 #ifndef KESTRUNE_TESTS_CHECK_RUNNER_H
 #define KESTRUNE_TESTS_CHECK_RUNNER_H

@@ -18,7 +18,7 @@
 
 #include "bitmap.h"
 #include "entry_point.h"
-#include "platform_double.h"
+#include "recording_platform.h"
 
 #define KESTRUNE_STRING(name) #name
 #define KESTRUNE_EXPAND_STRING(name) KESTRUNE_STRING(name)
@@ -26,13 +26,15 @@
 namespace {
 
 EffectNativeFunction loadedEntry = nullptr;
-std::vector<LogLine> (*loadedTakeLogLines)() = nullptr;
+size_t (*loadedTakeRecordedLines)(RecordedLine* lines, size_t room) = nullptr;
 
 }  // namespace
 
 // The log lines are recorded in the liblog.so double the library loaded,
-// which is not in this program's scope: asked there, by its C++ name.
-std::vector<LogLine> takeLogLines() { return loadedTakeLogLines(); }
+// which is not in this program's scope: asked there.
+extern "C" size_t kestruneTakeRecordedLines(RecordedLine* lines, size_t room) {
+  return loadedTakeRecordedLines(lines, room);
+}
 
 #if defined(__riscv) && __riscv_xlen == 64
 // bionic keeps each thread's stack canary in a slot 0x18 bytes below the
@@ -115,9 +117,10 @@ int main(int argc, char** argv) {
   }
   void* log = dlopen("liblog.so", RTLD_NOW | RTLD_NOLOAD);
   if (log != nullptr) {
-    loadedTakeLogLines = reinterpret_cast<std::vector<LogLine> (*)()>(dlsym(log, "_Z12takeLogLinesv"));
+    loadedTakeRecordedLines =
+        reinterpret_cast<size_t (*)(RecordedLine*, size_t)>(dlsym(log, "kestruneTakeRecordedLines"));
   }
-  if (loadedTakeLogLines == nullptr) {
+  if (loadedTakeRecordedLines == nullptr) {
     fprintf(stderr, "%s did not load the liblog.so double\n", argv[1]);
     return 1;
   }

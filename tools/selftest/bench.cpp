@@ -4,9 +4,10 @@
 // turn, pinned there, beside the in-place memory bound measured the same
 // way: each figure is the best of several runs in place, after one run
 // that warms the caches and the core's clock.
+#include "bitmap.h"
 #include "effect_row.h"
 #include "output.h"
-#include "platform.h"
+#include "recording_entry_platform.h"
 #include "selftest.h"
 #include "system.h"
 
@@ -48,8 +49,8 @@ void runSubject(const Subject& subject, uint32_t* pixels, uint32_t side) {
     subject.row(pixels, static_cast<size_t>(side) * side);
     return;
   }
-  SelftestBitmap bitmap = selftestBitmap(pixels, side, side, side);
-  runEntryPoint(&bitmap);
+  RecordingBitmap bitmap = recordingBitmap(pixels, side, side, side);
+  checks::runEntryPoint(KESTRUNE_EFFECT_NATIVE, &bitmap);
 }
 
 // The best run's ns per pixel into *nanoseconds; 0, or the clock's -errno
@@ -272,7 +273,7 @@ const char* benchFailure(BenchResult result) {
   return "?";
 }
 
-BenchResult runBench(const SelftestKernel* kernels, size_t count) {
+BenchResult runBench(const checks::CheckKernel* kernels, size_t count) {
   // Every figure needs the clock: asked once before anything is timed.
   double clockProbe = 0.0;
   long status = monotonicNanoseconds(&clockProbe);
@@ -298,7 +299,7 @@ BenchResult runBench(const SelftestKernel* kernels, size_t count) {
     out(" possible CPUs\n");
   }
 
-  Subject subjects[kSelftestKernelCount + 2];
+  Subject subjects[checks::kCheckKernelCount + 2];
   size_t subjectCount = 0;
   subjects[subjectCount++] = Subject{"bound", memoryBoundRow};
   for (size_t k = 0; k < count; ++k) {

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
-// The self-test's runner of the check core (tests/core): every check on
+// The self-test's runner of the check core (harness/): every check on
 // this CPU, one line each, and the pages the core's bounds check needs,
 // mapped with the self-test's own system calls.
+#include "bitmap.h"
 #include "check_core.h"
 #include "output.h"
-#include "platform.h"
+#include "recording_entry_platform.h"
 #include "selftest.h"
 #include "system.h"
 
@@ -47,11 +48,20 @@ GuardedWords guardedPage() {
   return GuardedWords{reinterpret_cast<uint32_t*>(mapping + page), page / sizeof(uint32_t)};
 }
 
+// Any JNI function the library might call: the self-test's JNIEnv has no
+// Java behind it, so stop and say so.
+void stopAtJniCall() {
+  out("FAIL: the library called a JNI function; the self-test provides none\n");
+  sysExit(3);
+}
+
 }  // namespace
 
-void runChecks(const SelftestKernel* kernels, size_t count, CheckTally* tally) {
+void runChecks(const CheckKernel* kernels, size_t count, CheckTally* tally) {
+  // Set before anything calls the entry point (the bench comes after).
+  setUnexpectedJniCall(stopAtJniCall);
   const Reporter reporter = {reportLine, tally};
-  const EntryPlatform platform = selftestPlatform();
+  const EntryPlatform platform = recordingPlatform(KESTRUNE_EFFECT_NATIVE);
   checkColours(kernels, count, &platform, reporter);
   const GuardedWords page = guardedPage();
   const CheckKernel dispatched = dispatchedKernel("effectPixels (dispatched)");

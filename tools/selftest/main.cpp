@@ -204,7 +204,7 @@ void outCpu(const KernelCpuFeatures& cpu) {
 #endif
 }
 
-void outKernels(const SelftestKernel* kernels, size_t count, const KernelCpuFeatures& cpu) {
+void outKernels(const checks::CheckKernel* kernels, size_t count, const KernelCpuFeatures& cpu) {
   out("kernels:");
   for (size_t k = 0; k < count; ++k) {
     outChar(' ');
@@ -263,21 +263,21 @@ int selftestMain(int argc, char** argv) {
   }
   const KernelCpuFeatures cpu = kernelCpuFeatures();
   outCpu(cpu);
-  SelftestKernel kernels[kSelftestKernelCount];
-  selftestKernels(cpu, kernels);
-  outKernels(kernels, kSelftestKernelCount, cpu);
+  checks::CheckKernel kernels[checks::kCheckKernelCount];
+  checks::checkKernels(cpu, kernels);
+  outKernels(kernels, checks::kCheckKernelCount, cpu);
 
   double start = 0.0, end = 0.0;
   const long clockStatus = monotonicNanoseconds(&start);
   CheckTally tally = {0, 0};
-  runChecks(kernels, kSelftestKernelCount, &tally);
+  runChecks(kernels, checks::kCheckKernelCount, &tally);
   if (clockStatus == 0 && monotonicNanoseconds(&end) == 0) {
     out("checks took ");
     outFixed((end - start) / 1e9, 1);
     out(" s\n");
   }
 
-  const BenchResult benchResult = bench ? runBench(kernels, kSelftestKernelCount) : kBenchDone;
+  const BenchResult benchResult = bench ? runBench(kernels, checks::kCheckKernelCount) : kBenchDone;
   const char* benchFailed = benchFailure(benchResult);
 
   // The last line says whether everything asked for was done.

@@ -7,7 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "kernels.h"
+#include "check_kernels.h"
 
 struct CheckTally {
   uint32_t passed;
@@ -18,14 +18,14 @@ struct CheckTally {
 // kernel and the dispatcher on every length 0..70 at every offset with
 // guard words around, on the edge colours in every lane, and ending at an
 // inaccessible page; the entry point's table of cases. One line per check.
-void runChecks(const SelftestKernel* kernels, size_t count, CheckTally* tally);
+void runChecks(const kestrune::checks::CheckKernel* kernels, size_t count, CheckTally* tally);
 
 // Each runnable kernel, the in-place memory bound and the entry point,
 // timed in place at 256^2, 1024^2 and 4096^2 pixels, pinned to each CPU of
 // the process's affinity in turn. It stops at the first failing clock
 // read; benchFailure says what went wrong, nullptr when nothing did.
 enum BenchResult { kBenchDone, kBenchClockFailed, kBenchNoCpu, kBenchNoMemory };
-BenchResult runBench(const SelftestKernel* kernels, size_t count);
+BenchResult runBench(const kestrune::checks::CheckKernel* kernels, size_t count);
 const char* benchFailure(BenchResult result);
 
 // xorshift32: the bench's pixels.

@@ -5,8 +5,8 @@
 // buffer is placed so that it ends a chosen number of bytes before that
 // page. The pages wholly before the buffer are made inaccessible as well,
 // so an underrun faults within one page.
-#ifndef KESTRUNE_TESTS_GUARDED_MEMORY_H
-#define KESTRUNE_TESTS_GUARDED_MEMORY_H
+#ifndef KESTRUNE_HARNESS_GUARDED_MEMORY_H
+#define KESTRUNE_HARNESS_GUARDED_MEMORY_H
 
 #include <stddef.h>
 #include <stdint.h>

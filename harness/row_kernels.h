@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
-// The check core's walk of the kernel list (tests/core/check_kernels.h) as
+// The check core's walk of the kernel list (check_kernels.h) as
 // values that the kernel tests, the transform fuzzer and the benchmark
 // iterate over: each kernel's name, row and whether this CPU runs it; and
 // the line that says so in every run.
-#ifndef KESTRUNE_TESTS_ROW_KERNELS_H
-#define KESTRUNE_TESTS_ROW_KERNELS_H
+#ifndef KESTRUNE_HARNESS_ROW_KERNELS_H
+#define KESTRUNE_HARNESS_ROW_KERNELS_H
 
 #include <stddef.h>
 #include <stdint.h>
@@ -15,8 +15,6 @@
 #include <vector>
 
 #include "check_kernels.h"
-
-typedef kestrune::checks::CheckKernel RowKernel;
 
 namespace kestrune {
 namespace checks {
@@ -29,21 +27,22 @@ inline void PrintTo(const CheckKernel& kernel, std::ostream* out) { *out << kern
 
 // Every kernel of this build in the list's order, with its check applied
 // to `cpu`.
-inline std::vector<RowKernel> rowKernels(const kestrune::KernelCpuFeatures& cpu) {
-  RowKernel kernels[kestrune::checks::kCheckKernelCount];
+inline std::vector<kestrune::checks::CheckKernel> rowKernels(const kestrune::KernelCpuFeatures& cpu) {
+  kestrune::checks::CheckKernel kernels[kestrune::checks::kCheckKernelCount];
   kestrune::checks::checkKernels(cpu, kernels);
-  return std::vector<RowKernel>(kernels, kernels + kestrune::checks::kCheckKernelCount);
+  return std::vector<kestrune::checks::CheckKernel>(kernels, kernels + kestrune::checks::kCheckKernelCount);
 }
 
 // One line, in the kernel tests and the transform fuzzer alike, that the
 // test stages gather into their table: which kernels this CPU runs, which
 // it skips, and the one effectPixels takes (on every image it asks the
 // CPU for; the kernel tests' "Dispatched" checks the smaller ones too).
-inline void printKernelReport(const std::vector<RowKernel>& kernels) {
+inline void printKernelReport(const std::vector<kestrune::checks::CheckKernel>& kernels) {
   using namespace kestrune;
   std::string ran;
   std::string skipped;
-  for (const RowKernel& kernel : kernels) (kernel.runnable ? ran : skipped) += std::string(" ") + kernel.name;
+  for (const kestrune::checks::CheckKernel& kernel : kernels)
+    (kernel.runnable ? ran : skipped) += std::string(" ") + kernel.name;
   printf("kernels run on this CPU:%s; skipped:%s; effectPixels runs %s\n", ran.c_str(),
          skipped.empty() ? " none" : skipped.c_str(), effectKernelName(effectKernelFor(kernelCpuFeatures())));
   fflush(stdout);

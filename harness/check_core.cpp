@@ -7,7 +7,9 @@
 
 #include <android/log.h>
 
+#include "effect_pixel.h"
 #include "effect_row.h"
+#include "number_text.h"
 
 namespace kestrune {
 namespace checks {
@@ -42,14 +44,6 @@ uint32_t nextRandom(uint32_t* state) {
 // Words outside the pixels: a pattern that differs from word to word, so a
 // word copied from a neighbour shows too.
 uint32_t guardWord(size_t index) { return 0xA5A5A5A5u ^ (static_cast<uint32_t>(index) * 0x9E3779B1u); }
-
-bool textEquals(const char* a, const char* b) {
-  while (*a != '\0' && *a == *b) {
-    ++a;
-    ++b;
-  }
-  return *a == *b;
-}
 
 // memcpy: under AddressSanitizer one checked range, not a check per word.
 void copyWords(uint32_t* to, const uint32_t* from, size_t count) {
@@ -374,33 +368,18 @@ void put(Message* message, const char* text) {
 }
 
 void putDecimal(Message* message, uint32_t value) {
-  char reversed[12];
-  size_t count = 0;
-  do {
-    reversed[count++] = static_cast<char>('0' + value % 10u);
-    value /= 10u;
-  } while (value != 0);
-  char text[12];
-  for (size_t i = 0; i < count; ++i) text[i] = reversed[count - 1 - i];
-  text[count] = '\0';
-  put(message, text);
+  char text[kNumberText];
+  put(message, decimalText(text, value));
 }
 
 void putSigned(Message* message, int32_t value) {
-  uint32_t magnitude = static_cast<uint32_t>(value);
-  if (value < 0) {
-    put(message, "-");
-    magnitude = 0u - magnitude;
-  }
-  putDecimal(message, magnitude);
+  char text[kNumberText];
+  put(message, signedText(text, value));
 }
 
 void putWord(Message* message, uint32_t word) {
-  static const char kHexDigits[] = "0123456789abcdef";
-  char text[11] = {'0', 'x'};
-  for (int i = 0; i < 8; ++i) text[2 + i] = kHexDigits[(word >> (28 - 4 * i)) & 0xF];
-  text[10] = '\0';
-  put(message, text);
+  char text[kNumberText];
+  put(message, hexText(text, word, 8));
 }
 
 // --- the checks -----------------------------------------------------------------

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // How the check core drives the library's entry point: a platform that
 // reports a bitmap, hands out its pixel memory, and records what the entry
-// point did with it. The recording double (platform/doubles/) and the
-// self-test's own platform (tools/selftest/platform.*) implement it.
+// point did with it. The recording platform implements it
+// (recording_entry_platform.h).
 #ifndef KESTRUNE_ENTRY_PLATFORM_H
 #define KESTRUNE_ENTRY_PLATFORM_H
 
