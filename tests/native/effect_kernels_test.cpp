@@ -47,7 +47,8 @@ std::vector<checks::CheckKernel> kernelsUnderTest() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();
   const bool avx2Fma = kernelCpuFeatures().avx2 && __builtin_cpu_supports("fma");
-  kernels.push_back(checks::CheckKernel{"AvxVnniEmulated", effectRowAvxVnniEmulated, avx2Fma, kKernelAvxVnni});
+  kernels.push_back(
+      checks::CheckKernel{"AvxVnniEmulated", effectRowAvxVnniEmulated, avx2Fma, kKernelAvxVnni});
 #endif
   return kernels;
 }
