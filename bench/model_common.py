@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: Apache-2.0
 """What the per-core models of the ARM and x86 kernels share: the fact
-files' reader, a command that must succeed, and the symbol of a row."""
+files' reader, a command that must succeed, the symbol of a row and a
+disassembled function's instructions."""
 import re
 import subprocess
 import sys
@@ -32,3 +33,16 @@ def run(cmd, **kwargs):
 def mangled_row(function, abi):
     """The symbol of kestrune::function(uint32_t*, size_t) on the ABI."""
     return f"_ZN8kestrune{len(function)}{function}EPj{'m' if abi in ABIS_64 else 'j'}"
+
+
+def disassembled(objdump, library, symbol, comment):
+    """(address, instruction) of one function of a shared library as objdump
+    prints it, each instruction without its trailing comment (`comment`, the
+    architecture's comment marker as a regular expression)."""
+    text = run([objdump, "-d", "--no-show-raw-insn", f"--disassemble-symbols={symbol}", library])
+    insns = []
+    for line in text.splitlines():
+        m = re.match(r"^\s*([0-9a-f]+):\s+(.*\S)\s*$", line)
+        if m:
+            insns.append((int(m.group(1), 16), re.sub(r"\s*" + comment + r".*$", "", m.group(2))))
+    return insns

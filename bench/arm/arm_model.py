@@ -26,7 +26,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from model_common import mangled_row, read_facts, run  # noqa: E402
+from model_common import disassembled, mangled_row, read_facts, run  # noqa: E402
 
 MCA14 = "llvm-mca"
 MCA19 = "llvm-mca-19"
@@ -383,12 +383,7 @@ def kernel_loop(asm, function, abi):
 def libyuv_loop(library, symbol):
     """The loop of an exported libyuv row, disassembled, with its backward
     branch turned into a label the assembler takes."""
-    text = run([OBJDUMP, "-d", "--no-show-raw-insn", f"--disassemble-symbols={symbol}", library])
-    insns = []
-    for line in text.splitlines():
-        m = re.match(r"^\s*([0-9a-f]+):\s+(.*\S)\s*$", line)
-        if m:
-            insns.append((int(m.group(1), 16), re.sub(r"\s*//.*$", "", m.group(2))))
+    insns = disassembled(OBJDUMP, library, symbol, "//")
     if not insns:
         sys.exit(f"{symbol} not found in {library}")
     for index, (address, insn) in enumerate(insns):

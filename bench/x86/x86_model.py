@@ -31,7 +31,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from model_common import mangled_row, read_facts, run  # noqa: E402
+from model_common import disassembled, mangled_row, read_facts, run  # noqa: E402
 
 MCA = "llvm-mca-19"
 OBJDUMP = "llvm-objdump-19"
@@ -138,12 +138,7 @@ def main_loop(items):
 
 def libyuv_loop(library):
     """libyuv's SSSE3 gray row, disassembled, its backward jump to a label."""
-    text = run([OBJDUMP, "-d", "--no-show-raw-insn", f"--disassemble-symbols={LIBYUV_ROW}", library])
-    insns = []
-    for line in text.splitlines():
-        m = re.match(r"^\s*([0-9a-f]+):\s+(.*\S)\s*$", line)
-        if m:
-            insns.append((int(m.group(1), 16), re.sub(r"\s*#.*$", "", m.group(2))))
+    insns = disassembled(OBJDUMP, library, LIBYUV_ROW, "#")
     for index, (address, insn) in enumerate(insns):
         m = re.match(r"^(j[a-z]+)\s+0x([0-9a-f]+)", insn)
         if m and int(m.group(2), 16) < address:
