@@ -14,13 +14,9 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${KESTRUNE_ARM_MODEL_BUILD:-$root/build-arm-model}
 . "$root/scripts/lib/packages.sh"
 . "$root/scripts/lib/abis.sh"
-read -r -a compilers <<<"${KESTRUNE_CLANG:-$(table_fact clang.tested)}"
-packages=()
-for compiler in "${compilers[@]}"; do
-  [[ "$compiler" =~ ^clang-[0-9]+$ ]] || { echo "the compiler '$compiler' is not a clang release (clang-N)" >&2; exit 2; }
-  packages+=("$compiler")
-done
-ensure_packages clang llvm llvm-19 python3 "${packages[@]}"
+listed=$(modelled_compilers) || exit 2
+mapfile -t compilers <<<"$listed"
+ensure_packages clang llvm llvm-19 python3 "${compilers[@]}"
 
 # libyuv0 for ARCH, unpacked under $build/libyuv-ARCH; prints the library.
 fetch_libyuv() {

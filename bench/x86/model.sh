@@ -14,10 +14,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${KESTRUNE_X86_MODEL_BUILD:-$root/build-x86-model}
 . "$root/scripts/lib/packages.sh"
 . "$root/scripts/lib/abis.sh"
-read -r -a compilers <<<"${KESTRUNE_CLANG:-$(table_fact clang.tested)}"
-for compiler in "${compilers[@]}"; do
-  [[ "$compiler" =~ ^clang-[0-9]+$ ]] || { echo "the compiler '$compiler' is not a clang release (clang-N)" >&2; exit 2; }
-done
+listed=$(modelled_compilers) || exit 2
+mapfile -t compilers <<<"$listed"
 ensure_packages llvm-19 libyuv-dev python3 "${PLATFORM_PACKAGES[@]}" "${compilers[@]}"
 
 libyuv=$(find /usr/lib -name 'libyuv.so.*' -type f 2>/dev/null | head -n 1)

@@ -5,7 +5,10 @@
 #   abi_fact ABI FIELD       e.g. abi_fact arm64-v8a api      -> 21
 #   linux_fact TARGET FIELD  e.g. linux_fact armel triple     -> arm-linux-gnueabi
 #   table_fact KEY           e.g. table_fact abis
-# Each prints the value ("" when the table has none).
+# Each prints the value ("" when the table has none); and
+#   modelled_compilers       the clang releases the kernel models compile
+#                            with: KESTRUNE_CLANG, else clang.tested; exits
+#                            2 naming one that is not clang-N
 if [[ -z "${ABI_TABLE_FILE:-}" ]]; then
   ABI_TABLE_FILE=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../android" && pwd)/abis.txt
   declare -gA ABI_TABLE=()
@@ -27,4 +30,12 @@ abi_elf() {
   machine=$(abi_fact "$1" elf_machine) bits=$(abi_fact "$1" elf_class)
   [[ -n "$machine" && -n "$bits" ]] || return 1
   echo "$machine $bits"
+}
+
+modelled_compilers() {
+  local compiler
+  for compiler in ${KESTRUNE_CLANG:-$(table_fact clang.tested)}; do
+    [[ "$compiler" =~ ^clang-[0-9]+$ ]] || { echo "the compiler '$compiler' is not a clang release (clang-N)" >&2; exit 2; }
+    echo "$compiler"
+  done
 }
