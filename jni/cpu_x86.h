@@ -58,15 +58,20 @@ struct CpuX86Registers {
   uint32_t leaf7Subleaf1Eax;
 };
 
+// Leaf 7 subleaf 1 (AVX-VNNI) is asked, and counts, only on a CPU with
+// AVX2 whose AVX-512 rows cannot run and whose subleaf 0 names subleaf 1.
+static inline bool cpuX86AsksSubleaf1(const CpuX86Features& features, const CpuX86Registers& registers) {
+  return features.avx2 && !features.avx512bw && registers.leaf7Eax >= 1;
+}
+
 // XCR0 counts only when leaf 1 reports OSXSAVE (without it xgetbv faults)
 // and AVX. Leaf 7 counts only when the highest leaf reaches it: a CPU
 // whose cpuid is capped below 7 (a hypervisor's CPUID level, a BIOS's
 // "limit CPUID maxval") answers leaf 7 with the registers of its highest
 // leaf, whose bits mean something else. The AVX-512 families also need
 // AVX2: code compiled for AVX-512 may use it. They need no VL: the kernels
-// use the 512-bit forms only. Subleaf 1 counts only where it is asked (see
-// cpuX86Registers): leaf 7 reports AVX2, no AVX-512 row runs and subleaf 0
-// names subleaf 1. AVX-VNNI's state is AVX's; its kernel also uses FMA.
+// use the 512-bit forms only. Subleaf 1 counts only where it is asked
+// (cpuX86AsksSubleaf1). AVX-VNNI's state is AVX's; its kernel also uses FMA.
 static inline CpuX86Features cpuX86Decode(const CpuX86Registers& registers) {
   const bool avxState =
       (registers.leaf1Ecx & kCpuid1OsAvx) == kCpuid1OsAvx && (registers.xcr0 & kStateSseAvx) == kStateSseAvx;
@@ -81,8 +86,7 @@ static inline CpuX86Features cpuX86Decode(const CpuX86Registers& registers) {
   features.avx2 = avxState && (leaf7Ebx & kCpuid7Avx2) != 0;
   features.avx512bw = features.avx2 && zmmState && (leaf7Ebx & avx512) == avx512;
   features.avx512vnni = features.avx512bw && (leaf7Ecx & kCpuid7EcxAvx512Vnni) != 0;
-  const bool subleaf1Asked = features.avx2 && !features.avx512bw && registers.leaf7Eax >= 1;
-  const uint32_t leaf7Subleaf1Eax = subleaf1Asked ? registers.leaf7Subleaf1Eax : 0;
+  const uint32_t leaf7Subleaf1Eax = cpuX86AsksSubleaf1(features, registers) ? registers.leaf7Subleaf1Eax : 0;
   features.avxVnni = features.avx2 && (registers.leaf1Ecx & kCpuid1Fma) != 0 &&
                      (leaf7Subleaf1Eax & kCpuid7Subleaf1EaxAvxVnni) != 0;
   return features;
@@ -128,9 +132,8 @@ static inline CpuX86Registers cpuX86Registers() {
     registers.leaf7Eax = eax;
     registers.leaf7Ebx = ebx;
     registers.leaf7Ecx = ecx;
-    const uint32_t avx512 = kCpuid7Avx512F | kCpuid7Avx512Bw;
-    const bool avx512Rows = (ebx & avx512) == avx512 && (registers.xcr0 & kStateAvx512) == kStateAvx512;
-    if ((ebx & kCpuid7Avx2) != 0 && !avx512Rows && eax >= 1) {
+    // The decoding's own rule, on what has been read so far.
+    if (cpuX86AsksSubleaf1(cpuX86Decode(registers), registers)) {
       __cpuid_count(7, 1, eax, ebx, ecx, edx);
       registers.leaf7Subleaf1Eax = eax;
     }
