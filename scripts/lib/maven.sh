@@ -40,16 +40,10 @@ trap 'echo "maven.sh: line $LINENO: $BASH_COMMAND failed (exit status $?)" >&2' 
 # group_problem GROUP: why GROUP is not a Maven group, naming the first
 # character or the rule it breaks; nothing when it is one.
 group_problem() {
-  local allowed=abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.- head
-  head=${1%%[!"$allowed"]*}
-  if [[ -z "$1" ]]; then
-    echo "it is empty"
-  elif [[ "$head" != "$1" ]]; then
-    echo "its character '${1:${#head}:1}' (at position $((${#head} + 1))) is not allowed: a Maven group holds letters, digits, '_' and '-', separated by dots"
-  elif [[ "$1" == .* || "$1" == *. || "$1" == *..* ]]; then
-    echo "it has an empty component (a dot at an end, or two dots together)"
-  fi
+  dotted_name_problem "$1" abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.- \
+    "a Maven group holds letters, digits, '_' and '-', separated by dots"
 }
+. "$(dirname "${BASH_SOURCE[0]}")/prefix.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/options.sh"
 aar=
 group=

@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # SPDX-License-Identifier: Apache-2.0
-# Sourced by scripts/dist.sh and scripts/lib/aar.sh: why an app's package
-# prefix cannot be built for, said before anything is built.
+# Sourced by scripts/dist.sh, scripts/lib/aar.sh and scripts/lib/maven.sh:
+# why an app's package prefix (or a Maven group) cannot be built for, said
+# before anything is built.
 #   prefix_problem PREFIX
 #       prints why PREFIX.android.kestrune.KestruneActivity cannot be the
 #       class the library binds to, or nothing when it can: the rule of
@@ -23,22 +24,31 @@ prefix_java_reserved=" abstract assert boolean break byte case catch char class 
   protected public return short static strictfp super switch synchronized this throw throws transient try void
   volatile while true false null _ "
 
-prefix_problem() {
-  local prefix=$1 allowed head component
-  if [[ -z "$prefix" ]]; then
+# dotted_name_problem NAME CHARACTERS RULE: why NAME, a dotted name of
+# CHARACTERS (the dot among them), is not one: empty, the first character
+# outside CHARACTERS (with RULE, the rule in words), or an empty component;
+# nothing when it is one. CHARACTERS are spelled out rather than given as a
+# range, which some locales stretch to other letters.
+dotted_name_problem() {
+  local name=$1 allowed=$2 head
+  if [[ -z "$name" ]]; then
     echo "it is empty"
     return
   fi
-  # Spelled out rather than a range, which some locales stretch to other
-  # letters.
-  allowed=abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.
-  head=${prefix%%[!"$allowed"]*}
-  if [[ "$head" != "$prefix" ]]; then
-    echo "its character '${prefix:${#head}:1}' (at position $((${#head} + 1))) is not allowed: a package prefix holds ASCII letters, digits and underscores, separated by dots"
-    return
-  fi
-  if [[ "$prefix" == .* || "$prefix" == *. || "$prefix" == *..* ]]; then
+  head=${name%%[!"$allowed"]*}
+  if [[ "$head" != "$name" ]]; then
+    echo "its character '${name:${#head}:1}' (at position $((${#head} + 1))) is not allowed: $3"
+  elif [[ "$name" == .* || "$name" == *. || "$name" == *..* ]]; then
     echo "it has an empty component (a dot at an end, or two dots together)"
+  fi
+}
+
+prefix_problem() {
+  local prefix=$1 problem component
+  problem=$(dotted_name_problem "$prefix" abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_. \
+    "a package prefix holds ASCII letters, digits and underscores, separated by dots")
+  if [[ -n "$problem" ]]; then
+    echo "$problem"
     return
   fi
   local IFS=.
