@@ -4,6 +4,7 @@
 // each core. One static file per ABI, run from adb shell:
 //   kestrune-selftest            the checks; exit status 0 when all pass
 //   kestrune-selftest --bench    the checks, then the per-core timings
+#include "check_core.h"
 #include "output.h"
 #include "selftest.h"
 #include "system.h"
@@ -52,58 +53,54 @@ void outHwcapNames(unsigned long hwcap) {
 }
 #endif
 
-// Appends `name` to the space-separated list in `missing` unless present
+// Adds `name` to the space-separated list in `missing` unless present
 // (armeabi, whose floor asks for nothing, calls it nowhere).
-[[maybe_unused]] void addMissing(char* missing, size_t size, bool present, const char* name) {
+[[maybe_unused]] void addMissing(checks::Message* missing, bool present, const char* name) {
   if (present) return;
-  size_t length = textLength(missing);
-  for (const char* at = length != 0 ? " " : ""; *at != '\0' && length + 1 < size; ++at)
-    missing[length++] = *at;
-  for (const char* at = name; *at != '\0' && length + 1 < size; ++at) missing[length++] = *at;
-  missing[length] = '\0';
+  if (missing->length != 0) checks::put(missing, " ");
+  checks::put(missing, name);
 }
 
 // The ABI's floor as the compiler was told it, asked of the CPU: every
 // feature below may be in any of the file's code, the library's kernels
 // and tails included, so a CPU without one would stop at its first such
 // instruction with a bare SIGILL. `missing` names those this CPU lacks.
-void missingFloor(char* missing, size_t size) {
-  missing[0] = '\0';
-  (void)size;  // armeabi's floor asks for nothing
+void missingFloor(checks::Message* missing) {
+  checks::clearMessage(missing);  // armeabi's floor asks for nothing
 #if defined(__x86_64__) || defined(__i386__)
   unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
   // 0 where the CPU has no leaf 1, or no cpuid at all: then it has none.
   if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) ecx = edx = 0;
 #if defined(__SSE2__)
-  addMissing(missing, size, (edx & (1u << 26)) != 0, "sse2");
+  addMissing(missing, (edx & (1u << 26)) != 0, "sse2");
 #endif
 #if defined(__SSSE3__)
-  addMissing(missing, size, (ecx & (1u << 9)) != 0, "ssse3");
+  addMissing(missing, (ecx & (1u << 9)) != 0, "ssse3");
 #endif
 #if defined(__SSE4_1__)
-  addMissing(missing, size, (ecx & (1u << 19)) != 0, "sse4.1");
+  addMissing(missing, (ecx & (1u << 19)) != 0, "sse4.1");
 #endif
 #if defined(__SSE4_2__)
-  addMissing(missing, size, (ecx & (1u << 20)) != 0, "sse4.2");
+  addMissing(missing, (ecx & (1u << 20)) != 0, "sse4.2");
 #endif
 #if defined(__POPCNT__)
-  addMissing(missing, size, (ecx & (1u << 23)) != 0, "popcnt");
+  addMissing(missing, (ecx & (1u << 23)) != 0, "popcnt");
 #endif
 #elif defined(__aarch64__)
   const unsigned long hwcap = getauxval(kAuxvHwcap);
-  addMissing(missing, size, (hwcap & (1ul << 0)) != 0, "fp");
-  addMissing(missing, size, (hwcap & (1ul << 1)) != 0, "asimd");
+  addMissing(missing, (hwcap & (1ul << 0)) != 0, "fp");
+  addMissing(missing, (hwcap & (1ul << 1)) != 0, "asimd");
 #elif defined(__arm__)
   const unsigned long hwcap = getauxval(kAuxvHwcap);
   (void)hwcap;
 #if defined(__ARM_FP)
-  addMissing(missing, size, (hwcap & (1ul << 6)) != 0, "vfp");
+  addMissing(missing, (hwcap & (1ul << 6)) != 0, "vfp");
 #if __ARM_ARCH >= 7
-  addMissing(missing, size, (hwcap & (1ul << 13)) != 0, "vfpv3");
+  addMissing(missing, (hwcap & (1ul << 13)) != 0, "vfpv3");
 #endif
 #endif
 #if defined(__ARM_NEON)
-  addMissing(missing, size, (hwcap & (1ul << 12)) != 0, "neon");
+  addMissing(missing, (hwcap & (1ul << 12)) != 0, "neon");
 #endif
 #elif defined(__riscv)
   const unsigned long hwcap = getauxval(kAuxvHwcap);
@@ -111,19 +108,19 @@ void missingFloor(char* missing, size_t size) {
   const auto has = [hwcap](char letter) { return ((hwcap >> (letter - 'a')) & 1u) != 0; };
   (void)has;
 #if defined(__riscv_mul)
-  addMissing(missing, size, has('m'), "m");
+  addMissing(missing, has('m'), "m");
 #endif
 #if defined(__riscv_atomic)
-  addMissing(missing, size, has('a'), "a");
+  addMissing(missing, has('a'), "a");
 #endif
 #if defined(__riscv_flen) && __riscv_flen >= 64
-  addMissing(missing, size, has('f') && has('d'), "fd");
+  addMissing(missing, has('f') && has('d'), "fd");
 #endif
 #if defined(__riscv_compressed)
-  addMissing(missing, size, has('c'), "c");
+  addMissing(missing, has('c'), "c");
 #endif
 #if defined(__riscv_vector)
-  addMissing(missing, size, has('v'), "v");
+  addMissing(missing, has('v'), "v");
 #endif
 #endif
 }
@@ -252,11 +249,11 @@ int selftestMain(int argc, char** argv) {
   }
 
   outBuild();
-  char missing[64];
-  missingFloor(missing, sizeof missing);
-  if (missing[0] != '\0') {
+  checks::Message missing;
+  missingFloor(&missing);
+  if (missing.length != 0) {
     out("kestrune-selftest: this CPU lacks ");
-    out(missing);
+    out(missing.text);
     out(", which this " KESTRUNE_SELFTEST_ABI " file is built to need: nothing checked\n");
     outFlush();
     return kExitBelowFloor;
